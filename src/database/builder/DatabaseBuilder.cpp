@@ -93,12 +93,43 @@ void buildDatabase(const std::vector<TsvTable>& tables, const std::string& outPa
 }
 
 void buildDatabaseFromFolder(const std::string& folder, const std::string& outPath, const std::string& password) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        if (e.is_regular_file() && e.path().extension() == ".tsv") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    namespace fs = std::filesystem;
+    auto sortedTsvFiles = [](const fs::path& dir) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.is_regular_file() && e.path().extension() == ".tsv") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
     std::vector<TsvTable> tables;
-    for (const auto& f : files) tables.push_back(readTsvFile(f.string()));
+    for (const auto& f : sortedTsvFiles(folder)) tables.push_back(readTsvFile(f.string()));
+    // A sub-folder NAME/ holds table NAME split over several files (for example one file
+    // per province); the parts are joined in file-name order and must share one header.
+    std::vector<fs::path> dirs;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_directory()) dirs.push_back(e.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& dir : dirs) {
+        auto parts = sortedTsvFiles(dir);
+        if (parts.empty()) continue;
+        TsvTable joined;
+        for (const auto& part : parts) {
+            TsvTable t = readTsvFile(part.string());
+            if (joined.columns.empty()) {
+                joined.columns = t.columns;
+            } else {
+                bool same = t.columns.size() == joined.columns.size();
+                for (std::size_t i = 0; same && i < t.columns.size(); ++i)
+                    same = t.columns[i].name == joined.columns[i].name && t.columns[i].type == joined.columns[i].type;
+                if (!same) throw std::runtime_error(part.string() + ": header differs from the other parts of its table");
+            }
+            for (auto& row : t.rows) joined.rows.push_back(std::move(row));
+        }
+        joined.name = dir.filename().string();
+        for (const auto& t : tables)
+            if (t.name == joined.name) throw std::runtime_error("table " + joined.name + " is both a file and a folder");
+        tables.push_back(std::move(joined));
+    }
     buildDatabase(tables, outPath, password);
 }
 

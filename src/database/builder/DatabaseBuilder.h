@@ -14,7 +14,8 @@ namespace pluvora::dbbuild {
 // SQLite file. Throws std::runtime_error on any failure.
 void buildDatabase(const std::vector<TsvTable>& tables, const std::string& outPath, const std::string& password);
 
-// Reads every "*.tsv" file of a folder (sorted by name) and builds the database from them.
+// Reads every "*.tsv" file of a folder (sorted by name) as one table each, and every
+// sub-folder NAME/ as table NAME joined from its "*.tsv" parts, and builds the database.
 void buildDatabaseFromFolder(const std::string& folder, const std::string& outPath, const std::string& password);
 
 }  // namespace pluvora::dbbuild
