@@ -55,6 +55,14 @@ PUBLISHED_CHECKS = [
     ("西部", 1, 180, "52.189"), ("西部", 2, 1, "425.617"), ("西部", 2, 60, "161.650"),
 ]
 
+# Samples of the publication's rainfall-depth table (mm over t minutes, depth = q·t/167).
+PUBLISHED_DEPTHS = [
+    ("西部", 2, 5, "11.426"), ("西部", 5, 30, "55.182"), ("西部", 20, 60, "99.719"),
+    ("西部", 100, 180, "220.739"), ("中部", 2, 5, "12.475"), ("中部", 10, 30, "58.706"),
+    ("中部", 100, 60, "110.095"), ("东部", 5, 30, "50.807"), ("东部", 100, 120, "176.409"),
+    ("深汕", 5, 30, "50.423"), ("深汕", 20, 120, "136.770"),
+]
+
 FIRST_MINUTE, LAST_MINUTE = 1, 180
 UNIT_TYPE = 17  # q in L/s·ha
 
@@ -74,6 +82,11 @@ def check_published_values():
         got = tabulated(intensity(basin, period, minute))
         if got != expected:
             sys.exit(f"{basin} P={period} t={minute}: computed {got}, published {expected}")
+    for basin, period, minute, expected in PUBLISHED_DEPTHS:
+        # The depth table is rounded on its own, so allow one unit in the last decimal.
+        got = intensity(basin, period, minute) * minute / 167
+        if abs(got - float(expected)) > 0.0015:
+            sys.exit(f"{basin} P={period} t={minute}: depth {got:.3f} mm, published {expected} mm")
 
 
 def write_tables(out_dir):
