@@ -1,0 +1,116 @@
+#include "database/CityFormulaList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "database/FormulaDatabase.h"
+#include "database/UserFormulaFile.h"
+
+namespace pluvora::database {
+namespace {
+
+const char* const kDigits[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// "P=2" -> "2", "P=0.50" -> "0.5": the number after the first two characters, shortest form.
+std::string returnPeriodOf(const std::string& condition) {
+    // Skip two characters (UTF-8 sequences, not bytes).
+    std::size_t pos = 0;
+    for (int k = 0; k < 2 && pos < condition.size(); ++k) {
+        auto b = static_cast<unsigned char>(condition[pos]);
+        pos += b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    }
+    std::string number = trimmed(pos < condition.size() ? condition.substr(pos) : std::string());
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (number.empty() || ec != std::errc() || ptr != number.data() + number.size())
+        throw std::runtime_error("\"" + number + "\"不是有效的数值（公式条件\"" + condition + "\"）");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string ChineseNumeral(int k) {
+    if (k >= 1 && k <= 10) return kDigits[k - 1];
+    if (k >= 11 && k <= 19) return std::string("十") + kDigits[k - 11];
+    if (k >= 20 && k <= 99) {
+        std::string s = std::string(kDigits[k / 10 - 1]) + "十";
+        if (k % 10) s += kDigits[k % 10 - 1];
+        return s;
+    }
+    return std::to_string(k);
+}
+
+CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std::string>& userLines,
+                                     const std::string& province, const std::string& city, bool showMainOnly) {
+    CityFormulaList out;
+    if (province.empty() || city.empty()) {
+        out.empty = true;
+        return out;
+    }
+    auto& list = out.formulas;
+    list = db.formulasOfCity(province, city);
+
+    // User formulas of this city replace a record of the same id and go to the end.
+    for (const auto& line : userLines) {
+        auto f = parseFormulaLine(line);
+        if (!f || f->province != province || f->city != city) continue;
+        TFormulaObject rec = toFormulaObject(*f);
+        std::erase_if(list, [&](const TFormulaObject& r) { return r.id == rec.id; });
+        list.push_back(std::move(rec));
+    }
+    for (const auto& id : deletedIds(userLines))
+        std::erase_if(list, [&](const TFormulaObject& r) { return r.id == id; });
+
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.entries.push_back({"公式" + ChineseNumeral(static_cast<int>(i) + 1) + " " + list[i].A_title, static_cast<int>(i)});
+
+    out.notice = "[" + province + "-" + city + "] 共包括" + std::to_string(list.size()) + "个公式";
+
+    if (auto autoRow = db.automaticCity(province, city)) {
+        out.automatic = true;
+        out.calc_type = autoRow->calc_type;
+        out.autocityid = autoRow->autocityid;
+        out.notice += " [按P-t自动选择]";
+        out.entries.push_back({kTemporaryEntry, -1});
+        out.listEnabled = false;
+        if (showMainOnly) {
+            auto& e = out.entries;
+            std::erase_if(e, [&](const FormulaEntry& x) {
+                return contains(trimmed(x.text), kTemporaryEntry) || (x.formula >= 0 && contains(list[x.formula].n, "P"));
+            });
+            bool anyMain = std::any_of(e.begin(), e.end(), [](const FormulaEntry& x) { return contains(trimmed(x.text), kMainFormulaMark); });
+            if (anyMain)
+                std::erase_if(e, [](const FormulaEntry& x) { return !contains(trimmed(x.text), kMainFormulaMark); });
+            out.listEnabled = true;
+            if (e.empty()) {
+                out.nothingLeft = true;
+                out.modifyEnabled = false;
+                return out;
+            }
+        }
+        out.modifyEnabled = false;
+    }
+
+    if (out.calc_type == 4) {
+        for (const auto& r : list) out.returnPeriods.push_back(returnPeriodOf(r.A_condition));
+        out.showReturnPeriods = true;
+    }
+
+    if (showMainOnly && (out.calc_type == 4 || out.calc_type == 1)) {
+        // The box unticks itself: the list is the one of the unticked box.
+        CityFormulaList plain = buildCityFormulaList(db, userLines, province, city, false);
+        plain.cancelMainOnly = true;
+        plain.mainOnlyWarning = province + "-" + city + " 不包含总公式!\n总公式优先选项已取消！";
+        return plain;
+    }
+    return out;
+}
+
+}  // namespace pluvora::database

@@ -1,0 +1,185 @@
+#include "database/UserFormulaFile.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "platform/FileIo.h"
+
+namespace pluvora::database {
+namespace fs = std::filesystem;
+
+std::string trimmed(std::string_view text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::vector<std::string> splitFields(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    if (n == 0) return fields;
+    while (true) {
+        std::string field;
+        if (i < n && line[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;  // closing quote
+                    break;
+                }
+                field += line[i++];
+            }
+        }
+        while (i < n && line[i] != '|') field += line[i++];
+        fields.push_back(std::move(field));
+        if (i >= n) break;
+        ++i;  // the "|"; a trailing one gives a last empty field
+    }
+    return fields;
+}
+
+LineKind classifyLine(std::string_view line) {
+    std::string t = trimmed(line);
+    if (t.empty()) return LineKind::Blank;
+    if (t.compare(0, 2, "//") == 0) return LineKind::Comment;
+    auto fields = splitFields(t);
+    if (!fields.empty() && trimmed(fields[0]) == "0") return LineKind::Deletion;
+    return LineKind::Formula;
+}
+
+std::optional<UserFormulaLine> parseFormulaLine(std::string_view line) {
+    if (classifyLine(line) != LineKind::Formula) return std::nullopt;
+    auto f = splitFields(line);
+    if (f.size() < 9) return std::nullopt;
+    for (auto& s : f) s = trimmed(s);
+    return UserFormulaLine{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
+}
+
+TFormulaObject toFormulaObject(const UserFormulaLine& line) {
+    TFormulaObject f;
+    f.id = line.id;
+    std::int32_t type = 0;
+    auto [ptr, ec] = std::from_chars(line.type.data(), line.type.data() + line.type.size(), type);
+    if (line.type.empty() || ec != std::errc() || ptr != line.type.data() + line.type.size())
+        throw UserFormulaFileError("自定义公式" + line.id + "的类型\"" + line.type + "\"不是整数，请检查" +
+                                   kUserFormulaFileName + "！");
+    f.Formula_Type = type;
+    f.a1 = line.a1;
+    f.c = line.c;
+    f.a1c = line.a1c;
+    f.b = line.b;
+    f.n = line.n;
+    f.A_title = kUserFormulaTitle;
+    return f;
+}
+
+std::string formatFormulaLine(const UserFormulaLine& line) {
+    const std::string* fields[] = {&line.id, &line.province, &line.city, &line.type, &line.a1,
+                                   &line.c,  &line.a1c,      &line.b,    &line.n};
+    std::string out;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const std::string& f = *fields[i];
+        if (f.find('|') != std::string::npos || f.find('\n') != std::string::npos ||
+            f.find('\r') != std::string::npos)
+            throw UserFormulaFileError("\"" + f + "\"中不能包含字符“|”或换行！");
+        if (!f.empty() && f[0] == '"') throw UserFormulaFileError("\"" + f + "\"不能以双引号开头！");
+        if (trimmed(f) != f) throw UserFormulaFileError("\"" + f + "\"前后不能有空格！");
+        if (i) out += '|';
+        out += f;
+    }
+    return out;
+}
+
+std::vector<std::string> deletedIds(const std::vector<std::string>& lines) {
+    for (const auto& l : lines) {
+        if (classifyLine(l) != LineKind::Deletion) continue;
+        auto f = splitFields(trimmed(l));
+        return std::vector<std::string>(f.begin() + 1, f.end());
+    }
+    return {};
+}
+
+int nextFreeId(const std::vector<std::string>& lines) {
+    std::vector<std::string> ids;
+    for (const auto& l : lines) {
+        if (classifyLine(l) != LineKind::Formula) continue;
+        auto f = splitFields(l);
+        if (!f.empty()) ids.push_back(trimmed(f[0]));
+    }
+    int id = kFirstUserFormulaId;
+    for (bool taken = true; taken;) {
+        taken = false;
+        std::string text = std::to_string(id);
+        for (const auto& s : ids)
+            if (s == text) {
+                taken = true;
+                ++id;
+                break;
+            }
+    }
+    return id;
+}
+
+UserFormulaFile::UserFormulaFile(fs::path programFolder) : path_(std::move(programFolder) / kUserFormulaFileName) {}
+
+bool UserFormulaFile::exists() const {
+    std::error_code ec;
+    return fs::exists(path_, ec);
+}
+
+void UserFormulaFile::load() {
+    lines_.clear();
+    loadFailed_ = false;
+    encoding_ = platform::TextEncoding::Gbk;
+    lineBreak_ = "\r\n";
+    finalBreak_ = true;
+    if (!exists()) return;
+    platform::DecodedText text;
+    try {
+        text = platform::decodeText(platform::readFileBytes(path_));
+    } catch (const std::exception& e) {
+        loadFailed_ = true;
+        throw UserFormulaFileError(std::string("无法读取") + kUserFormulaFileName +
+                                   "，请将其保存为ANSI或带BOM的UTF-8编码后重试！(" + e.what() + ")");
+    }
+    encoding_ = text.encoding;
+    const std::string& s = text.utf8;
+    std::size_t firstBreak = s.find_first_of("\r\n");
+    if (firstBreak != std::string::npos && s[firstBreak] == '\n') lineBreak_ = "\n";
+    // Lines end at CR LF, LF or CR, as a text file's lines do.
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t end = s.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines_.push_back(s.substr(start));
+            finalBreak_ = false;
+            break;
+        }
+        lines_.push_back(s.substr(start, end - start));
+        start = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+void UserFormulaFile::save() const {
+    if (loadFailed_)
+        throw UserFormulaFileError(std::string(kUserFormulaFileName) + "未能读取，为避免丢失其内容，未写入任何修改！");
+    std::string text;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
+        if (i + 1 < lines_.size() || finalBreak_) text += lineBreak_;
+    }
+    try {
+        platform::writeFileAtomically(path_, platform::encodeText(text, encoding_));
+    } catch (const std::exception& e) {
+        throw UserFormulaFileError(std::string("无法写入") + kUserFormulaFileName + "：" + e.what());
+    }
+}
+
+}  // namespace pluvora::database

@@ -1,0 +1,96 @@
+// The user formula file "自定义暴雨强度公式.txt" in the program folder: the formulas the
+// user added or modified and the ids of database formulas the user deleted, one line each.
+//
+// Line kinds (after trimming): comment ("//..."), blank, deletion line (first field "0",
+// then the deleted ids: 0|123|456), formula line (nine fields: id|province|city|type|
+// a1|c|a1c|b|n). Fields are separated by "|" only; a field that begins with a double
+// quote is a quoted field ("" inside is one quote). Only the first deletion line counts.
+//
+// The file is read with byte-order-mark detection (UTF-8, UTF-16), GBK otherwise, and
+// written back whole, atomically, in the encoding it was read in (GBK for a new file),
+// keeping every line - comments and blanks included - in order.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formula/TFormulaObject.h"
+#include "platform/Encoding.h"
+
+namespace pluvora::database {
+
+inline constexpr const char* kUserFormulaFileName = "自定义暴雨强度公式.txt";
+inline constexpr int kFirstUserFormulaId = 50001;
+inline constexpr const char* kUserFormulaTitle = "自定义";
+
+// The file cannot be read or decoded, or must not be written; what() is the message.
+class UserFormulaFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class LineKind { Comment, Blank, Deletion, Formula };
+
+// Removes leading and trailing blanks and control characters (bytes up to 0x20).
+std::string trimmed(std::string_view text);
+// Splits a line into its fields at "|"; a field beginning with a double quote runs to
+// its closing quote ("" is one quote; "|" inside is kept); text after the closing quote
+// up to the next "|" is appended to the field; an unclosed quote runs to the line's end.
+// An empty line has no fields; a trailing "|" gives a last empty field.
+std::vector<std::string> splitFields(std::string_view line);
+LineKind classifyLine(std::string_view line);
+
+// A formula line read into its nine fields (trimmed).
+struct UserFormulaLine {
+    std::string id, province, city, type, a1, c, a1c, b, n;
+};
+// The formula line's fields, or nothing for other kinds and lines of fewer than nine fields.
+std::optional<UserFormulaLine> parseFormulaLine(std::string_view line);
+// The record of a formula line: area, source and condition empty, title "自定义".
+// Throws UserFormulaFileError when the type field is no whole number.
+TFormulaObject toFormulaObject(const UserFormulaLine& line);
+
+// A formula line made by plain joining with "|" (no blanks around fields). Throws
+// UserFormulaFileError when a field holds "|", a line break, begins with a double quote
+// or has blanks around it, since such a field would not read back as written.
+std::string formatFormulaLine(const UserFormulaLine& line);
+
+// Ids of the first deletion line (fields after the first, as written); empty when none.
+std::vector<std::string> deletedIds(const std::vector<std::string>& lines);
+// 50001, raised by 1 while some formula line has that id as its (trimmed) first field.
+int nextFreeId(const std::vector<std::string>& lines);
+
+class UserFormulaFile {
+public:
+    // The file is programFolder / "自定义暴雨强度公式.txt".
+    explicit UserFormulaFile(std::filesystem::path programFolder);
+
+    const std::filesystem::path& path() const { return path_; }
+    bool exists() const;
+
+    // Empties the lines and reads the file into them (a missing file leaves them empty).
+    // Throws UserFormulaFileError when the file cannot be read or is not valid text in
+    // its encoding; the lines are then empty and save() refuses to overwrite the file.
+    void load();
+    // Writes the lines to the file (atomically; CR LF line ends unless the file read
+    // used LF). Throws UserFormulaFileError when the last load failed or writing fails.
+    void save() const;
+
+    std::vector<std::string>& lines() { return lines_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    platform::TextEncoding encoding() const { return encoding_; }
+
+private:
+    std::filesystem::path path_;
+    std::vector<std::string> lines_;
+    platform::TextEncoding encoding_ = platform::TextEncoding::Gbk;
+    std::string lineBreak_ = "\r\n";
+    bool finalBreak_ = true;
+    bool loadFailed_ = false;
+};
+
+}  // namespace pluvora::database

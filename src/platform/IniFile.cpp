@@ -1,0 +1,199 @@
+#include "platform/IniFile.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "platform/FileIo.h"
+
+namespace pluvora::platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    std::string x = trim(a), y = trim(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        char p = x[i], q = y[i];
+        if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
+        if (q >= 'a' && q <= 'z') q = static_cast<char>(q - 'a' + 'A');
+        if (p != q) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+IniFile::IniFile(fs::path path) : path_(std::move(path)) {
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) return;
+    DecodedText text;
+    try {
+        text = decodeText(readFileBytes(path_));
+    } catch (const std::exception& e) {
+        throw IniFileError("无法读取" + path_.filename().string() + "：" + e.what());
+    }
+    encoding_ = text.encoding;
+    const std::string& s = text.utf8;
+    std::size_t start = 0;
+    while (start < s.size()) {
+        std::size_t end = s.find_first_of("\r\n", start);
+        std::string raw = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        Line line{raw, {}, {}, false, false};
+        std::string t = trim(raw);
+        if (!t.empty() && t[0] == '[') {
+            std::size_t close = t.find(']');
+            line.isSection = true;
+            line.section = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        } else if (!t.empty() && t[0] != ';') {
+            std::size_t eq = t.find('=');
+            if (eq != std::string::npos) {
+                line.isKey = true;
+                line.key = trim(t.substr(0, eq));
+            }
+        }
+        lines_.push_back(std::move(line));
+        if (end == std::string::npos) break;
+        start = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
+    }
+}
+
+std::size_t IniFile::findSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].isSection && sameName(lines_[i].section, section)) return i;
+    return npos;
+}
+
+std::size_t IniFile::sectionEnd(std::size_t sectionLine) const {
+    std::size_t i = sectionLine + 1;
+    while (i < lines_.size() && !lines_[i].isSection) ++i;
+    return i;
+}
+
+std::size_t IniFile::findKey(std::size_t sectionLine, std::string_view key) const {
+    if (sectionLine == npos) return npos;
+    std::size_t end = sectionEnd(sectionLine);
+    for (std::size_t i = sectionLine + 1; i < end; ++i)
+        if (lines_[i].isKey && sameName(lines_[i].key, key)) return i;
+    return npos;
+}
+
+std::vector<std::string> IniFile::sections() const {
+    std::vector<std::string> out;
+    for (const auto& l : lines_) {
+        if (!l.isSection) continue;
+        bool seen = false;
+        for (const auto& s : out) seen = seen || sameName(s, l.section);
+        if (!seen) out.push_back(l.section);
+    }
+    return out;
+}
+
+bool IniFile::sectionExists(std::string_view section) const { return findSection(section) != npos; }
+
+bool IniFile::valueExists(std::string_view section, std::string_view key) const {
+    return findKey(findSection(section), key) != npos;
+}
+
+std::vector<std::string> IniFile::keys(std::string_view section) const {
+    std::vector<std::string> out;
+    std::size_t s = findSection(section);
+    if (s == npos) return out;
+    for (std::size_t i = s + 1, end = sectionEnd(s); i < end; ++i)
+        if (lines_[i].isKey) out.push_back(lines_[i].key);
+    return out;
+}
+
+std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+    std::size_t k = findKey(findSection(section), key);
+    if (k == npos) return std::string(def);
+    const std::string& t = lines_[k].text;
+    std::string v = trim(std::string_view(t).substr(t.find('=') + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+long long IniFile::readInteger(std::string_view section, std::string_view key, long long def) const {
+    std::string v = readString(section, key);
+    if (v.empty()) return def;
+    const char* first = v.data();
+    const char* last = v.data() + v.size();
+    bool negative = false;
+    if (*first == '-' || *first == '+') negative = *first++ == '-';
+    int base = 10;
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+        base = 16;
+        first += 2;
+    } else if (last - first > 1 && first[0] == '$') {
+        base = 16;
+        first += 1;
+    }
+    long long value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value, base);
+    if (ec != std::errc() || ptr != last || first == last) return def;
+    return negative ? -value : value;
+}
+
+bool IniFile::readBool(std::string_view section, std::string_view key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    std::string text = trim(key) + "=" + std::string(value);
+    std::size_t s = findSection(section);
+    if (s == npos) {
+        if (!lines_.empty() && !trim(lines_.back().text).empty()) lines_.push_back({"", {}, {}, false, false});
+        lines_.push_back({"[" + trim(section) + "]", trim(section), {}, true, false});
+        lines_.push_back({text, {}, trim(key), false, true});
+        return;
+    }
+    std::size_t k = findKey(s, key);
+    if (k != npos) {
+        lines_[k].text = lines_[k].key + "=" + std::string(value);
+        return;
+    }
+    // After the section's last non-blank line.
+    std::size_t at = sectionEnd(s);
+    while (at > s + 1 && trim(lines_[at - 1].text).empty()) --at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{text, {}, trim(key), false, true});
+}
+
+void IniFile::writeInteger(std::string_view section, std::string_view key, long long value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void IniFile::writeBool(std::string_view section, std::string_view key, bool value) {
+    writeString(section, key, value ? "1" : "0");
+}
+
+void IniFile::deleteKey(std::string_view section, std::string_view key) {
+    std::size_t k = findKey(findSection(section), key);
+    if (k != npos) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void IniFile::eraseSection(std::string_view section) {
+    std::size_t s = findSection(section);
+    if (s == npos) return;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s), lines_.begin() + static_cast<std::ptrdiff_t>(sectionEnd(s)));
+}
+
+void IniFile::save() const {
+    std::string text;
+    for (const auto& l : lines_) text += l.text + "\r\n";
+    try {
+        writeFileAtomically(path_, encodeText(text, encoding_));
+    } catch (const std::exception& e) {
+        throw IniFileError("无法写入" + path_.filename().string() + "：" + e.what());
+    }
+}
+
+}  // namespace pluvora::platform
