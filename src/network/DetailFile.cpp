@@ -1,0 +1,180 @@
+#include "network/DetailFile.h"
+
+#include "BuildSettings.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+
+namespace pluvora::network {
+namespace fs = std::filesystem;
+namespace {
+
+const std::string kHeaderMark = "室外详细计算文件";
+const std::string kVersion100 = "版本号1.00";
+const std::string kExtraFlowHeader = "附加流量L/s";
+
+bool isBlankOrControl(unsigned char ch) { return ch <= 0x20 || ch == 0x7F; }
+
+bool needsQuotes(std::string_view field) {
+    for (unsigned char ch : field)
+        if (isBlankOrControl(ch) || ch == '"' || ch == ',') return true;
+    return false;
+}
+
+// Lines split at CR LF, LF or CR; a final line end adds no empty line.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text, start, i - start);
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.emplace_back(text, start, std::string::npos);
+    return lines;
+}
+
+[[noreturn]] void refuse() { throw DetailFileError(kNotADetailFile, "错误"); }
+
+}  // namespace
+
+std::string joinDetailFields(const std::vector<std::string>& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        const std::string& f = fields[i];
+        if (!needsQuotes(f)) {
+            out += f;
+            continue;
+        }
+        out += '"';
+        for (char ch : f) {
+            if (ch == '"') out += '"';
+            out += ch;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+std::vector<std::string> splitDetailLine(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t i = 0, n = line.size();
+    auto skipBlanks = [&] {
+        while (i < n && isBlankOrControl(static_cast<unsigned char>(line[i]))) ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        std::string field;
+        if (line[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line[i++];
+            }
+        } else {
+            while (i < n && line[i] != ',' && !isBlankOrControl(static_cast<unsigned char>(line[i]))) field += line[i++];
+        }
+        fields.push_back(std::move(field));
+        skipBlanks();
+        if (i < n && line[i] == ',') {
+            ++i;
+            skipBlanks();
+            if (i >= n) fields.emplace_back();  // a comma at the end adds a final empty field
+        }
+    }
+    return fields;
+}
+
+std::string buildDetailFileText(const SegmentTable& table, std::string_view makerUrl) {
+    std::string text = "室外详细计算文件，版本号1.10，" + std::string(makerUrl) + "\r\n";
+    std::vector<std::string> fields(static_cast<std::size_t>(table.rowCount()));
+    for (int c = 0; c < kSegmentColumns; ++c) {
+        for (int r = 0; r < table.rowCount(); ++r) fields[static_cast<std::size_t>(r)] = table.cell(c, r);
+        text += joinDetailFields(fields);
+        text += "\r\n";
+    }
+    return text;
+}
+
+fs::path detailFileTarget(const fs::path& chosen) {
+    fs::path target = chosen;
+    target.replace_extension(".txt");
+    return target;
+}
+
+fs::path saveDetailFile(const SegmentTable& table, const fs::path& chosen, std::string_view makerUrl) {
+    if (table.isEmpty()) throw DetailFileError(kNothingToSave, "提示");
+    fs::path target = detailFileTarget(chosen);
+    std::string bytes = platform::encodeText(buildDetailFileText(table, makerUrl), platform::TextEncoding::Gbk);
+    platform::writeFileAtomically(target, bytes);
+    return target;
+}
+
+fs::path saveDetailFile(const SegmentTable& table, const fs::path& chosen) {
+    return saveDetailFile(table, chosen, build::kMakerUrl);
+}
+
+void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
+    std::string text;
+    try {
+        text = platform::decodeText(bytes).utf8;
+    } catch (const platform::EncodingError&) {
+        refuse();
+    }
+    // A NUL byte means binary content, never a text table.
+    if (text.find('\0') != std::string::npos) refuse();
+    std::vector<std::string> lines = splitLines(text);
+    if (lines.empty() || lines[0].find(kHeaderMark) == std::string::npos) refuse();
+
+    if (lines[0].find(kVersion100) != std::string::npos) {
+        // The older version has no additional-flow column: it is added with zeros.
+        if (lines.size() < 3) refuse();
+        std::size_t n = splitDetailLine(lines[2]).size();
+        if (n < 2) refuse();
+        std::vector<std::string> extra(n, "0");
+        extra[0] = kExtraFlowHeader;
+        lines.push_back(joinDetailFields(extra));
+    }
+
+    // Columns are matched by their header text, in any order. Every matching line must
+    // hold the same number of fields, and at least one data row, or the file is refused
+    // before the table changes.
+    SegmentTable loaded = table;
+    std::size_t fieldCount = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> fields = splitDetailLine(line);
+        if (fields.empty()) continue;
+        int col = -1;
+        for (int c = 0; c < kSegmentColumns; ++c)
+            if (fields[0] == kSegmentHeaders[c]) col = c;
+        if (col < 0) continue;
+        if (fields.size() < 2 || (fieldCount != 0 && fields.size() != fieldCount)) refuse();
+        fieldCount = fields.size();
+        loaded.setRowCount(static_cast<int>(fields.size()));
+        for (std::size_t r = 0; r < fields.size(); ++r) loaded.setCell(col, static_cast<int>(r), std::move(fields[r]));
+    }
+    loaded.totalPipeLength = table.totalPipeLength;
+    loaded.totalAreaNum = table.totalAreaNum;
+    table = std::move(loaded);
+}
+
+void loadDetailFile(const fs::path& path, SegmentTable& table) {
+    std::string bytes;
+    try {
+        bytes = platform::readFileBytes(path);
+    } catch (const platform::FileError&) {
+        refuse();
+    }
+    loadDetailBytes(bytes, table);
+}
+
+}  // namespace pluvora::network

@@ -1,0 +1,61 @@
+// The detailed data file: the whole segment table saved column by column as text.
+//
+// Version 1.10 (written): GBK, CR LF after every line. Line 1 is
+// "室外详细计算文件，版本号1.10，" followed by the maker's web address; lines 2..21 hold
+// columns 0..19, each the header text followed by one field per data row, separated by
+// ",". A field holding a blank, a control character, a double quote or a comma is
+// quoted with inner quotes doubled. Version 1.00 (read only) lacks the column
+// "附加流量L/s". Readers accept a UTF-8 or UTF-16 byte-order mark.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "network/SegmentTable.h"
+
+namespace pluvora::network {
+
+// A refused save or load; what() is the product's message, caption() its box caption.
+class DetailFileError : public std::runtime_error {
+public:
+    DetailFileError(const std::string& message, std::string caption)
+        : std::runtime_error(message), caption_(std::move(caption)) {}
+    const std::string& caption() const { return caption_; }
+
+private:
+    std::string caption_;
+};
+
+inline constexpr const char* kDetailFileDefaultName = "室外详算数据.txt";
+inline constexpr const char* kNothingToSave = "没有数据可以保存！";
+inline constexpr const char* kNotADetailFile = "该文件不是室外详细计算数据文件！！";
+
+// One line's fields joined with the quoting rules (no line end).
+std::string joinDetailFields(const std::vector<std::string>& fields);
+// One line split into fields by the reading rules.
+std::vector<std::string> splitDetailLine(std::string_view line);
+
+// The whole file as UTF-8 text with CR LF line ends (not yet encoded).
+std::string buildDetailFileText(const SegmentTable& table, std::string_view makerUrl);
+
+// The name the file is saved under: the chosen name with its extension replaced by ".txt".
+std::filesystem::path detailFileTarget(const std::filesystem::path& chosen);
+
+// Saves the table (version 1.10, GBK) under detailFileTarget(chosen), replacing the file
+// atomically, and returns that name. Throws DetailFileError(kNothingToSave, "提示") for
+// the empty table; platform errors (FileError, EncodingError) pass through.
+std::filesystem::path saveDetailFile(const SegmentTable& table, const std::filesystem::path& chosen,
+                                     std::string_view makerUrl);
+std::filesystem::path saveDetailFile(const SegmentTable& table, const std::filesystem::path& chosen);
+
+// Replaces the table's columns by those of the file (either version). A file that cannot
+// be read as a data file throws DetailFileError(kNotADetailFile, "错误") and leaves the
+// table unchanged. The totals are not touched.
+void loadDetailFile(const std::filesystem::path& path, SegmentTable& table);
+// The same from the file's bytes.
+void loadDetailBytes(std::string_view bytes, SegmentTable& table);
+
+}  // namespace pluvora::network

@@ -1,0 +1,117 @@
+// The segment table of the detailed outdoor calculation: one row per pipe or channel
+// segment of a chain, from the upstream end (row 1) to the outlet (row N), 20 text
+// columns and a header row. A segment is exactly the 20 texts of its row; numbers are
+// kept as their displayed text, and every step that needs a number reads it back from
+// the text.
+//
+// Row 0 holds the header texts; rows 1 .. rowCount()-1 are the data rows. The empty
+// table is one data row whose cells are all empty.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pluvora::network {
+
+inline constexpr int kSegmentColumns = 20;
+
+// Column indices.
+enum SegmentColumn : int {
+    kColNumber = 0,        // 管段编号: "1-2", "2-3", ...
+    kColLength = 1,        // m, 2 decimals
+    kColArea = 2,          // ha, 4 decimals
+    kColPassedArea = 3,    // ha, 4 decimals
+    kColReturnPeriod = 4,  // years, 1 decimal
+    kColConcTime = 5,      // min, 3 decimals
+    kColFlowTime = 6,      // min, 3 decimals
+    kColIntensity = 7,     // L/(s·ha), 2 decimals
+    kColRunoff = 8,        // 3 decimals
+    kColAvgRunoff = 9,     // 3 decimals
+    kColUnitFlow = 10,     // L/(s·ha), 2 decimals
+    kColExtraFlow = 11,    // L/s, 2 decimals
+    kColDesignFlow = 12,   // L/s, 2 decimals
+    kColMaterial = 13,     // material, or "矩形明沟 n=…" / "梯形明沟 n=… m=…"
+    kColDiameter = 14,     // pipe: prefix + nominal diameter; channel: bottom width, m
+    kColInner = 15,        // pipe: hydraulic diameter, mm; channel: "B×h", m
+    kColSlope = 16,        // ‰, 1 decimal
+    kColVelocity = 17,     // m/s, 2 decimals
+    kColCapacity = 18,     // L/s, 3 decimals
+    kColFall = 19,         // m, 3 decimals
+};
+
+// The header texts of row 0, by column.
+extern const std::array<std::string_view, kSegmentColumns> kSegmentHeaders;
+
+enum class SegmentEditMode { Add, Insert, Modify };
+
+// The validated inputs of the segment editor for one segment.
+struct SegmentInput {
+    double length = 0;             // in m, or in km when lengthInKm
+    bool lengthInKm = false;
+    double area = 0;               // in ha, or in m² when areaInSquareMetres
+    bool areaInSquareMetres = false;
+    double returnPeriod = 0;       // years
+    double runoffCoefficient = 0;
+    std::string material;          // pipe material, "矩形明沟" or "梯形明沟"
+    // Channels.
+    double bottomWidth = 0;        // m
+    std::string roughnessText;     // general number text of n
+    std::string sideSlopeText;     // general number text of m (trapezoidal channels)
+    double effectiveDepth = 0;     // m, used in modify mode
+    // Pipes in modify mode: the chosen diameter entry as listed ("dn300"), if any, and
+    // the inner diameter the catalogue lists for it.
+    std::optional<std::string> diameterEntry;
+    double innerDiameter = 0;      // mm
+    bool calcByInner = false;      // the main window's option "按内径计算"
+    double slope = 0;              // ‰
+    double additionalFlow = 0;     // L/s
+};
+
+// True when the column-13 text names an open channel ("矩形明沟" or "梯形明沟" in it).
+bool isChannelText(std::string_view materialCell);
+
+class SegmentTable {
+public:
+    SegmentTable();  // header row and one blank data row
+
+    // Rows counting the header row (at least 2).
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    int dataRowCount() const { return rowCount() - 1; }
+    // Sets the number of rows counting the header row (at least 2); new rows are empty.
+    void setRowCount(int rows);
+
+    const std::string& cell(int col, int row) const;
+    void setCell(int col, int row, std::string text);
+
+    // One data row has an empty (trimmed) segment number.
+    bool isEmpty() const;
+
+    // Writes the editor's segment: add appends (or fills the blank row of the empty
+    // table), insert puts it before currentRow, modify overwrites currentRow. Returns the
+    // row written. currentRow is ignored in add mode.
+    int writeSegmentRow(SegmentEditMode mode, const SegmentInput& input, int currentRow = 0);
+    // Removes data row currentRow (the only row is cleared instead). Nothing happens when
+    // the table is empty or currentRow is no data row.
+    void deleteSegment(int currentRow);
+    // Swap columns 1..19 with the row above / below; return the new current row (the
+    // same row when nothing moved).
+    int moveSegmentUp(int currentRow);
+    int moveSegmentDown(int currentRow);
+    // Empties every data row, keeps one, resets the totals.
+    void clearAllSegments();
+
+    // The two totals under the table ("管(沟)总长度：" and "区域总面积：").
+    std::string totalPipeLength = "0.00";
+    std::string totalAreaNum = "0.00";
+
+private:
+    using Row = std::array<std::string, kSegmentColumns>;
+    bool isDataRow(int row) const { return row >= 1 && row < rowCount(); }
+    void renumber();
+    std::vector<Row> rows_;
+};
+
+}  // namespace pluvora::network

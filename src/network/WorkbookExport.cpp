@@ -1,0 +1,211 @@
+#include "network/WorkbookExport.h"
+
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+#include "calc/Units.h"
+#include "network/ZipPackage.h"
+#include "platform/FileIo.h"
+#include "platform/Resources.h"
+
+namespace pluvora::network {
+namespace fs = std::filesystem;
+namespace {
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+// A plain decimal number as the table writes them ("30.00", "-1.5", "12"): such a
+// cell travels as a number, everything else as an inline text cell.
+bool isPlainNumber(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    std::size_t digits = 0, point = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') ++digits;
+        else if (s[i] == '.' && point == 0) ++point;
+        else return false;
+    }
+    return digits > 0;
+}
+
+// The row fragment of the sheet split at its numeric cells: text pieces, and for each
+// numeric cell its opening tag (up to and including ">"), the closing "</c>", and the
+// table column whose text fills it.
+struct FragmentCell {
+    std::string before;    // literal text before the cell
+    std::string openTag;   // <c r="B…" s="9">  (row placeholder still inside)
+    int column = 0;        // table column 1..19
+};
+struct SheetFragment {
+    std::vector<FragmentCell> cells;
+    std::string tail;
+};
+
+SheetFragment splitSheetFragment(const std::string& fragment) {
+    SheetFragment out;
+    std::string literal;
+    std::size_t pos = 0, open;
+    while ((open = fragment.find("<c ", pos)) != std::string::npos) {
+        std::size_t close = fragment.find("</c>", open);
+        if (close == std::string::npos) break;
+        literal.append(fragment, pos, open - pos);
+        std::string_view cell(fragment.data() + open, close + 4 - open);
+        pos = close + 4;
+        // A numeric cell reads <v><!--N--></v></c> with N = 2 .. 20 (table column N - 1).
+        std::size_t v = cell.find("<v><!--");
+        int number = 0;
+        if (v != std::string_view::npos) {
+            const char* first = cell.data() + v + 7;
+            auto [end, ec] = std::from_chars(first, cell.data() + cell.size(), number);
+            if (ec == std::errc() && std::string_view(end, cell.data() + cell.size() - end) == "--></v></c>" &&
+                number >= 2 && number <= 20) {
+                out.cells.push_back({std::move(literal), std::string(cell.substr(0, v)), number - 1});
+                literal.clear();
+                continue;
+            }
+        }
+        literal += cell;
+    }
+    out.tail = literal + fragment.substr(pos);
+    return out;
+}
+
+std::string readText(const fs::path& p) { return platform::readFileBytes(p); }
+
+void writeText(const fs::path& p, const std::string& text) { platform::writeFileAtomically(p, text); }
+
+class TempFolder {
+public:
+    TempFolder() : path_(platform::createUniqueTempFolder("tmp")) {}
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace
+
+std::string xmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+std::string defaultWorkbookName(const std::string& province, const std::string& city) {
+    return province + "-" + city + " 室外详算结果.xlsx";
+}
+
+fs::path workbookTarget(const fs::path& chosen) {
+    fs::path target = chosen;
+    target.replace_extension(".xlsx");
+    return target;
+}
+
+fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& info, const fs::path& chosen,
+                              const WorkbookExportOptions& options) {
+    if (table.isEmpty()) throw WorkbookExportError(kNothingToExport, "提示");
+    const fs::path target = workbookTarget(chosen);
+    auto cannotCreate = [] { return WorkbookExportError(kCannotCreateWorkbook, "错误"); };
+
+    std::error_code ec;
+    if (fs::exists(target, ec) && options.recycle && !options.recycle(target)) throw cannotCreate();
+
+    std::string_view package = options.templatePackage.empty() ? platform::resource("CALCBOOK") : options.templatePackage;
+    if (package.empty()) throw std::runtime_error("the program carries no workbook template");
+
+    const int n = table.dataRowCount();
+    TempFolder work;
+    unpackZip(package, work.path());
+
+    // Shared strings: the fixed 31 plus three per segment.
+    const fs::path sstPath = work.path() / "xl" / "sharedStrings.xml";
+    const fs::path sstRowPath = work.path() / "xl" / "Row_sharedStrings.xml";
+    std::string sst = readText(sstPath);
+    const std::string sstRow = readText(sstRowPath);
+    std::string rows;
+    rows.reserve(static_cast<std::size_t>(n) * (sstRow.size() + 48));
+    for (int r = 1; r <= n; ++r) {
+        std::string item = sstRow;
+        replaceAll(item, "<!--编号-->", xmlEscape(table.cell(kColNumber, r)));
+        replaceAll(item, "<!--管材-->", xmlEscape(table.cell(kColMaterial, r)));
+        replaceAll(item, "<!--管径-->", xmlEscape(table.cell(kColDiameter, r)));
+        rows += item;
+    }
+    replaceAll(sst, "<!--字符串数量31+3-->", std::to_string(31 + 3 * n));
+    replaceAll(sst, "<!--重现期-->", xmlEscape(calc::FormatGeneral(info.returnPeriod)));
+    replaceAll(sst, "<!--暴雨强度公式-->", xmlEscape(info.displayFormula));
+    replaceAll(sst, "<!--地区-->", xmlEscape(info.province + "-" + info.city + "   "));
+    replaceAll(sst, "<!--默认管材-->", xmlEscape(info.material));
+    replaceAll(sst, "<!--Row_sharedStrings-->", rows);
+    writeText(sstPath, sst);
+    fs::remove(sstRowPath);
+
+    // Sheet rows 14 on, one per segment.
+    const fs::path sheetPath = work.path() / "xl" / "worksheets" / "sheet1.xml";
+    const fs::path sheetRowPath = work.path() / "xl" / "worksheets" / "Row_sheet1.xml";
+    std::string sheet = readText(sheetPath);
+    const SheetFragment fragment = splitSheetFragment(readText(sheetRowPath));
+    rows.clear();
+    for (int r = 1; r <= n; ++r) {
+        const std::string sheetRow = std::to_string(r + 13);
+        std::string row;
+        for (const FragmentCell& cell : fragment.cells) {
+            row += cell.before;
+            row += cell.openTag;
+            const std::string& text = table.cell(cell.column, r);
+            if (isPlainNumber(text)) {
+                row += "<v>" + text + "</v></c>";
+            } else {
+                // No number (a channel's width × depth, a cell no calculation filled):
+                // an inline text cell, so the workbook stays valid.
+                row.insert(row.size() - 1, " t=\"inlineStr\"");
+                row += "<is><t>" + xmlEscape(text) + "</t></is></c>";
+            }
+        }
+        row += fragment.tail;
+        replaceAll(row, "<!--id13+1-->", sheetRow);
+        replaceAll(row, "<!--字符串编号30+1-->", std::to_string(3 * r + 28));
+        replaceAll(row, "<!--字符串编号30+2-->", std::to_string(3 * r + 29));
+        replaceAll(row, "<!--字符串编号30+3-->", std::to_string(3 * r + 30));
+        rows += row;
+    }
+    replaceAll(sheet, "<!--Row_sheet1-->", rows);
+    writeText(sheetPath, sheet);
+    fs::remove(sheetRowPath);
+
+    // Pack beside the target, then rename over it.
+    fs::path bin = target;
+    bin.replace_extension(".bin");
+    try {
+        packFolder(work.path(), bin);
+    } catch (const ZipError&) {
+        throw cannotCreate();
+    }
+    fs::rename(bin, target, ec);
+    if (ec) {
+        fs::remove(bin, ec);
+        throw cannotCreate();
+    }
+    return target;
+}
+
+}  // namespace pluvora::network

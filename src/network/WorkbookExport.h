@@ -1,0 +1,73 @@
+// The spreadsheet export: the segment table as a calculation sheet (.xlsx), made from the
+// embedded template "CALCBOOK" (a workbook package whose parts carry placeholder
+// comments and two row fragments, one segment row of the sheet and the three shared
+// strings of that row).
+//
+// The template is unpacked into a unique temporary folder, the placeholders are replaced
+// (texts XML-escaped), the fragments are repeated once per segment, the folder is packed
+// with deflate into "<target>.bin", which is then renamed to the target. The temporary
+// folder is always removed.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "network/SegmentTable.h"
+
+namespace pluvora::network {
+
+// A refused export; what() is the product's message, caption() its box caption.
+class WorkbookExportError : public std::runtime_error {
+public:
+    WorkbookExportError(const std::string& message, std::string caption)
+        : std::runtime_error(message), caption_(std::move(caption)) {}
+    const std::string& caption() const { return caption_; }
+
+private:
+    std::string caption_;
+};
+
+inline constexpr const char* kNothingToExport = "没有计算结果可以输出！";
+inline constexpr const char* kCannotCreateWorkbook = "创建文件不成功，请确定文件是否被占用！";
+
+// What the sheet's head shows besides the table.
+struct WorkbookInfo {
+    std::string province;        // selected province
+    std::string city;            // selected city
+    std::string material;        // selected (default) material
+    double returnPeriod = 0;     // A_重现期 of the last calculation
+    std::string displayFormula;  // A_显示公式 of the current formula
+};
+
+// "%s-%s 室外详算结果.xlsx" with province and city.
+std::string defaultWorkbookName(const std::string& province, const std::string& city);
+// The chosen name with its extension replaced by ".xlsx".
+std::filesystem::path workbookTarget(const std::filesystem::path& chosen);
+
+// Moves an existing target out of the way (the desktop program: into the recycle bin);
+// returns false when that fails.
+using RecycleFunction = std::function<bool(const std::filesystem::path&)>;
+
+struct WorkbookExportOptions {
+    // The template package; empty: the embedded resource "CALCBOOK".
+    std::string_view templatePackage;
+    // Called for an existing target before anything is written; empty: the target is
+    // simply replaced by the final rename.
+    RecycleFunction recycle;
+};
+
+// Writes the workbook to workbookTarget(chosen) and returns that name.
+// Throws WorkbookExportError(kNothingToExport, "提示") for the empty table and
+// WorkbookExportError(kCannotCreateWorkbook, "错误") when the target cannot be written
+// (recycling refused, folder missing or not writable); nothing is left behind then.
+std::filesystem::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& info,
+                                           const std::filesystem::path& chosen,
+                                           const WorkbookExportOptions& options = {});
+
+// XML character data: "&", "<" and ">" as entity references.
+std::string xmlEscape(std::string_view text);
+
+}  // namespace pluvora::network

@@ -1,0 +1,105 @@
+#include "network/ZipPackage.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pluvora::network {
+namespace fs = std::filesystem;
+namespace {
+
+std::string zipErrorText(zip_error_t* err) {
+    std::string text = zip_error_strerror(err);
+    zip_error_fini(err);
+    return text;
+}
+
+bool safeEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
+    fs::path p(name);
+    for (const auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+}  // namespace
+
+void unpackZip(std::string_view packageBytes, const fs::path& folder) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(packageBytes.data(), packageBytes.size(), 0, &err);
+    if (!src) throw ZipError("cannot read the package: " + zipErrorText(&err));
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!za) {
+        zip_source_free(src);
+        throw ZipError("cannot read the package: " + zipErrorText(&err));
+    }
+    zip_error_fini(&err);
+    auto fail = [&](const std::string& what) {
+        zip_discard(za);
+        throw ZipError(what);
+    };
+    zip_int64_t count = zip_get_num_entries(za, 0);
+    std::vector<char> buf(64 * 1024);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* rawName = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        std::string name = rawName ? rawName : "";
+        if (!safeEntryName(name)) fail("unsafe entry name in the package: " + name);
+        fs::path out = folder / fs::path(name);
+        if (name.back() == '/') {
+            fs::create_directories(out);
+            continue;
+        }
+        fs::create_directories(out.parent_path());
+        zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!zf) fail("cannot read " + name + " from the package");
+        std::ofstream f(out, std::ios::binary | std::ios::trunc);
+        zip_int64_t n;
+        while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) f.write(buf.data(), n);
+        zip_fclose(zf);
+        if (n < 0 || !f) fail("cannot unpack " + name);
+    }
+    zip_discard(za);
+}
+
+void packFolder(const fs::path& folder, const fs::path& zipPath) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).generic_string());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        bool ca = a == "[Content_Types].xml", cb = b == "[Content_Types].xml";
+        if (ca != cb) return ca;
+        return a < b;
+    });
+
+    int code = 0;
+    zip_t* za = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        zip_error_t err;
+        zip_error_init_with_code(&err, code);
+        throw ZipError("cannot create " + zipPath.string() + ": " + zipErrorText(&err));
+    }
+    auto fail = [&](const std::string& what) {
+        std::string text = what + ": " + zip_strerror(za);
+        zip_discard(za);
+        std::error_code ec;
+        fs::remove(zipPath, ec);
+        throw ZipError(text);
+    };
+    for (const std::string& name : names) {
+        zip_source_t* src = zip_source_file(za, (folder / name).c_str(), 0, -1);
+        if (!src) fail("cannot add " + name);
+        zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            fail("cannot add " + name);
+        }
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6) < 0) fail("cannot compress " + name);
+    }
+    if (zip_close(za) < 0) fail("cannot write " + zipPath.string());
+}
+
+}  // namespace pluvora::network
