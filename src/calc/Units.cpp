@@ -238,7 +238,10 @@ std::string PadToWidth(std::string text, int width_px, char32_t fill, const Text
     while (current < width_px) {
         text += fillText;
         int wider = measure(text);
-        if (wider <= current) break;
+        if (wider <= current) {
+            text.resize(text.size() - fillText.size());
+            break;
+        }
         current = wider;
     }
     return text;

@@ -75,7 +75,7 @@ int defaultTextWidth(std::string_view utf8);
 
 // Appends the fill character until the text measures at least `width_px`; a text already
 // that wide comes back unchanged. If appending the fill does not widen the text (a width
-// function that gives the fill no width) the padding stops there instead of looping.
+// function that gives the fill no width) the text comes back unpadded instead of looping.
 std::string PadToWidth(std::string text, int width_px, char32_t fill = U' ',
                        const TextWidthFunction& measure = defaultTextWidth);
 
