@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "network/DetailFile.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+
+using namespace pluvora::network;
+namespace fs = std::filesystem;
+using pluvora::platform::utf8ToGbk;
+
+namespace {
+
+class DetailFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = pluvora::platform::createUniqueTempFolder("detailfile"); }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path write(const std::string& name, const std::string& bytes) {
+        fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    fs::path dir_;
+};
+
+SegmentTable oneChannelRow() {
+    SegmentTable t;
+    t.setCell(kColNumber, 1, "1-2");
+    t.setCell(kColLength, 1, "30.00");
+    t.setCell(kColArea, 1, "0.1000");
+    t.setCell(kColReturnPeriod, 1, "3.0");
+    t.setCell(kColRunoff, 1, "0.650");
+    t.setCell(kColExtraFlow, 1, "0.00");
+    t.setCell(kColMaterial, 1, "梯形明沟 n=0.013 m=2");
+    t.setCell(kColDiameter, 1, "0.4");
+    t.setCell(kColInner, 1, "0.4×0.05");
+    t.setCell(kColSlope, 1, "3.0");
+    return t;
+}
+
+std::string gbkLines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return utf8ToGbk(text);
+}
+
+}  // namespace
+
+TEST(DetailLine, FieldsSplitAndJoin) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"管段编号,1-2,2-3", {"管段编号", "1-2", "2-3"}},
+        {"管内时间min,,", {"管内时间min", "", ""}},
+        {"a,,b", {"a", "", "b"}},
+        {"  a , b ,c", {"a", "b", "c"}},
+        {"\"梯形明沟 n=0.013 m=2\",x", {"梯形明沟 n=0.013 m=2", "x"}},
+        {"\"say \"\"hi\"\", ok\",y", {"say \"hi\", ok", "y"}},
+        {"a b", {"a", "b"}},  // an unquoted blank ends a field
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitDetailLine(c.line), c.fields) << c.line;
+
+    // Every field that needs quotes survives a round trip; the others are written bare.
+    std::vector<std::string> fields = {"管(沟)材质", "", "矩形明沟 n=0.013", "a,b", "q\"q", "tab\there", ""};
+    std::string line = joinDetailFields(fields);
+    EXPECT_EQ(line, "管(沟)材质,,\"矩形明沟 n=0.013\",\"a,b\",\"q\"\"q\",\"tab\there\",");
+    EXPECT_EQ(splitDetailLine(line), fields);
+}
+
+TEST_F(DetailFileTest, SaveWritesGbkCrLfVersion110AndReadsBack) {
+    SegmentTable t = oneChannelRow();
+    fs::path saved = saveDetailFile(t, dir_ / "data.dat", "https://maker.example");
+    EXPECT_EQ(saved, dir_ / "data.txt");
+    EXPECT_FALSE(fs::exists(dir_ / "data.dat"));
+
+    std::string bytes = pluvora::platform::readFileBytes(saved);
+    std::string text = pluvora::platform::gbkToUtf8(bytes);
+    EXPECT_EQ(text.rfind("室外详细计算文件，版本号1.10，https://maker.example\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\n管(沟)材质,\"梯形明沟 n=0.013 m=2\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n管内时间min,\r\n"), std::string::npos);  // an empty cell
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::size_t lines = 0;
+    for (std::size_t p = 0; (p = text.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+    EXPECT_EQ(lines, 21u);
+    EXPECT_EQ(text.find('\n', 0), text.find("\r\n") + 1);  // no bare LF anywhere first
+
+    SegmentTable back;
+    back.totalPipeLength = "12.00";
+    loadDetailFile(saved, back);
+    ASSERT_EQ(back.rowCount(), 2);
+    for (int c = 0; c < kSegmentColumns; ++c)
+        for (int r = 0; r < 2; ++r) EXPECT_EQ(back.cell(c, r), t.cell(c, r)) << c << "," << r;
+    EXPECT_EQ(back.totalPipeLength, "12.00");  // loading leaves the totals
+}
+
+TEST_F(DetailFileTest, EmptyTableIsNotSaved) {
+    SegmentTable t;
+    try {
+        saveDetailFile(t, dir_ / "x.txt", "h");
+        FAIL() << "saved an empty table";
+    } catch (const DetailFileError& e) {
+        EXPECT_STREQ(e.what(), "没有数据可以保存！");
+        EXPECT_EQ(e.caption(), "提示");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+}
+
+TEST_F(DetailFileTest, ColumnsMatchedByHeaderInAnyOrder) {
+    std::string bytes = gbkLines({"室外详细计算文件，版本号1.10，host", "管段长度m,50.00,60.00", "未知列,zz,zz",
+                                  "管段编号,1-2,2-3", "管(沟)材质,铸铁管,\"矩形明沟 n=0.014\""});
+    SegmentTable t;
+    loadDetailFile(write("order.txt", bytes), t);
+    ASSERT_EQ(t.rowCount(), 3);
+    EXPECT_EQ(t.cell(kColNumber, 2), "2-3");
+    EXPECT_EQ(t.cell(kColLength, 1), "50.00");
+    EXPECT_EQ(t.cell(kColMaterial, 2), "矩形明沟 n=0.014");
+}
+
+TEST_F(DetailFileTest, Version100GetsZeroAdditionalFlow) {
+    std::vector<std::string> lines = {"室外详细计算文件，版本号1.00，host"};
+    for (int c = 0; c < kSegmentColumns; ++c) {
+        if (c == kColExtraFlow) continue;
+        std::string l(kSegmentHeaders[c]);
+        for (int r = 1; r <= 3; ++r) l += "," + (c == 0 ? std::to_string(r) + "-" + std::to_string(r + 1) : "v" + std::to_string(c));
+        lines.push_back(l);
+    }
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    // Both encodings a reader may meet: GBK without a mark, and UTF-8 with one.
+    for (const std::string& bytes : {utf8ToGbk(text), "\xEF\xBB\xBF" + text}) {
+        SegmentTable t;
+        loadDetailFile(write("v100.txt", bytes), t);
+        ASSERT_EQ(t.rowCount(), 4);
+        for (int r = 1; r <= 3; ++r) EXPECT_EQ(t.cell(kColExtraFlow, r), "0");
+        EXPECT_EQ(t.cell(kColExtraFlow, 0), "附加流量L/s");
+        EXPECT_EQ(t.cell(kColSlope, 3), "v16");
+        EXPECT_EQ(t.cell(kColNumber, 3), "3-4");
+    }
+}
+
+TEST_F(DetailFileTest, BadFilesAreRefusedAndLeaveTheTable) {
+    const std::string header = "室外详细计算文件，版本号1.10，host";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"header without the mark", gbkLines({"另一个文件", "管段编号,1-2"})},
+        {"binary bytes", std::string("\x00\x01\x02\xff\xfe\x81", 6)},
+        {"NUL after the header", utf8ToGbk(header) + std::string("\r\n\x00\x00", 4)},
+        {"truncated inside a GBK character", utf8ToGbk(header + "\r\n管段编号,1-2") + "\xB9"},
+        {"column lines of different lengths", gbkLines({header, "管段编号,1-2,2-3", "管段长度m,30.00"})},
+        {"column line without rows", gbkLines({header, "管段编号"})},
+        {"version 1.00 with two lines", gbkLines({"室外详细计算文件，版本号1.00，host", "管段编号,1-2"})},
+    };
+    for (const Case& c : cases) {
+        SegmentTable t = oneChannelRow();
+        try {
+            loadDetailFile(write("bad.txt", c.bytes), t);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const DetailFileError& e) {
+            EXPECT_STREQ(e.what(), "该文件不是室外详细计算数据文件！！") << c.what;
+            EXPECT_EQ(e.caption(), "错误");
+        }
+        EXPECT_EQ(t.rowCount(), 2) << c.what;
+        EXPECT_EQ(t.cell(kColMaterial, 1), "梯形明沟 n=0.013 m=2") << c.what;
+    }
+}

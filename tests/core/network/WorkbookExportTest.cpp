@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "network/WorkbookExport.h"
+#include "platform/FileIo.h"
+
+using namespace pluvora::network;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the openpyxl check of the exported workbook; returns its output, "ok" when
+// every check passed.
+std::string checkWorkbook(const fs::path& file, const std::vector<std::string>& expectations) {
+    auto quote = [](const std::string& s) {
+        std::string q = "'";
+        for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        return q + "'";
+    };
+    // The distribution's interpreter carries python3-openpyxl; a python3 earlier on PATH
+    // (a virtual environment) may not.
+    std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::string cmd = python + " " + quote(std::string(PLUVORA_SOURCE_DIR) + "/tests/core/network/check_workbook.py") +
+                      " " + quote(file.string());
+    for (const auto& e : expectations) cmd += " " + quote(e);
+    cmd += " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "cannot run python3";
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    if (status != 0 && out == "ok") out = "exit status " + std::to_string(status);
+    return out;
+}
+
+void fillRow(SegmentTable& t, int r, std::vector<std::string> cells) {
+    for (int c = 0; c < kSegmentColumns && c < static_cast<int>(cells.size()); ++c) t.setCell(c, r, cells[c]);
+}
+
+SegmentTable threeSegments() {
+    SegmentTable t;
+    t.setRowCount(4);
+    fillRow(t, 1, {"1-2", "100.00", "0.5000", "0.0000", "3.0", "10.000", "1.234", "250.55", "0.650", "0.650",
+                   "162.86", "0.00", "81.43", "塑料管", "dn400", "400", "5.0", "1.35", "170.123", "0.500"});
+    fillRow(t, 2, {"2-3", "50.00", "0.2000", "0.5000", "3.0", "11.234", "0.617", "240.10", "0.900", "0.729",
+                   "175.03", "5.00", "127.52", "矩形明沟 n=0.013", "0.4", "0.4×0.21", "3.0", "1.35", "130.000", "0.150"});
+    // A row no calculation has filled yet, and a material with XML's special characters.
+    fillRow(t, 3, {"3-4", "20.00", "0.1000", "", "3.0", "", "", "", "0.650", "", "", "", "", "A&B <管>", "", "", "3.0"});
+    return t;
+}
+
+class WorkbookExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = pluvora::platform::createUniqueTempFolder("wbexport");
+        tmp_ = dir_ / "tmp";
+        fs::create_directory(tmp_);
+        const char* old = std::getenv("TMPDIR");
+        oldTmp_ = old ? old : "";
+        hadTmp_ = old != nullptr;
+        setenv("TMPDIR", tmp_.c_str(), 1);  // so that a stray working folder shows
+    }
+    void TearDown() override {
+        if (hadTmp_) setenv("TMPDIR", oldTmp_.c_str(), 1);
+        else unsetenv("TMPDIR");
+        fs::remove_all(dir_);
+    }
+    bool tempFolderClean() const { return fs::is_empty(tmp_); }
+    fs::path dir_, tmp_;
+    std::string oldTmp_;
+    bool hadTmp_ = false;
+    WorkbookInfo info_{"广东", "广州", "塑料管", 3, "q=2424.17(1+0.533lgP)/(t+11.0)^0.668"};
+};
+
+}  // namespace
+
+TEST_F(WorkbookExportTest, ThreeSegmentsReadBackByARealReader) {
+    SegmentTable t = threeSegments();
+    fs::path out = exportDetailWorkbook(t, info_, dir_ / "广东-广州 室外详算结果.tmp");
+    EXPECT_EQ(out, dir_ / "广东-广州 室外详算结果.xlsx");
+    EXPECT_FALSE(fs::exists(dir_ / "广东-广州 室外详算结果.bin"));
+    EXPECT_TRUE(tempFolderClean());
+
+    EXPECT_EQ(checkWorkbook(out, {
+        "rows=3",
+        "A7=  地区: 广东-广州      默认管材: 塑料管",
+        "A5=  默认重现期P(年): P=3年  ",
+        "A8=  暴雨强度公式: q=2424.17(1+0.533lgP)/(t+11.0)^0.668 ",
+        "A14=1-2", "B14#100", "C14#0.5", "S14#170.123", "N14=塑料管", "O14=dn400", "P14#400",
+        "B14@0.00_);[Red]\\(0.00\\)", "C14@0.0000_);[Red]\\(0.0000\\)", "D14@0.000_);[Red]\\(0.000\\)",
+        "E14@0.0_);[Red]\\(0.0\\)", "A14@@",
+        "A15=2-3", "N15=矩形明沟 n=0.013", "O15=0.4", "P15=0.4×0.21", "L15#5",
+        "A16=3-4", "N16=A&B <管>", "F16=", "M16=", "Q16#3",
+    }), "ok");
+}
+
+TEST_F(WorkbookExportTest, OneSegmentAndAWrongExpectationIsCaught) {
+    SegmentTable t;
+    fillRow(t, 1, {"1-2", "30.00", "0.1000", "0.0000", "3.0", "10.000"});
+    fs::path out = exportDetailWorkbook(t, info_, dir_ / "one.xlsx");
+    EXPECT_EQ(checkWorkbook(out, {"rows=1", "A14=1-2", "B14#30"}), "ok");
+    // The checker itself fails on a wrong value, so "ok" above means something.
+    EXPECT_NE(checkWorkbook(out, {"B14#31"}), "ok");
+}
+
+TEST_F(WorkbookExportTest, EmptyTableAndUnwritableTargets) {
+    SegmentTable empty;
+    try {
+        exportDetailWorkbook(empty, info_, dir_ / "e.xlsx");
+        FAIL() << "exported an empty table";
+    } catch (const WorkbookExportError& e) {
+        EXPECT_STREQ(e.what(), "没有计算结果可以输出！");
+        EXPECT_EQ(e.caption(), "提示");
+    }
+
+    SegmentTable t = threeSegments();
+    const fs::path existing = dir_ / "old.xlsx";
+    std::ofstream(existing) << "old";
+    struct Case {
+        const char* what;
+        fs::path target;
+        RecycleFunction recycle;
+    };
+    const Case cases[] = {
+        {"missing folder", dir_ / "no" / "such" / "x.xlsx", {}},
+        {"recycling refused", existing, [](const fs::path&) { return false; }},
+    };
+    for (const Case& c : cases) {
+        try {
+            exportDetailWorkbook(t, info_, c.target, {{}, c.recycle});
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const WorkbookExportError& e) {
+            EXPECT_STREQ(e.what(), "创建文件不成功，请确定文件是否被占用！") << c.what;
+            EXPECT_EQ(e.caption(), "错误");
+        }
+        EXPECT_TRUE(tempFolderClean()) << c.what;
+    }
+    EXPECT_EQ(pluvora::platform::readFileBytes(existing), "old");
+    EXPECT_FALSE(fs::exists(dir_ / "old.bin"));
+
+    // Recycling that succeeds lets the new workbook replace the old file.
+    bool asked = false;
+    exportDetailWorkbook(t, info_, existing, {{}, [&](const fs::path& p) { asked = p == existing; return true; }});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(checkWorkbook(existing, {"rows=3"}), "ok");
+}
+
+TEST(WorkbookNames, DefaultNameAndEscaping) {
+    EXPECT_EQ(defaultWorkbookName("广东", "广州"), "广东-广州 室外详算结果.xlsx");
+    EXPECT_EQ(workbookTarget("a/b.txt"), fs::path("a/b.xlsx"));
+    EXPECT_EQ(xmlEscape("a&b<c>d\"e"), "a&amp;b&lt;c&gt;d\"e");
+}
