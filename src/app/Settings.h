@@ -1,0 +1,55 @@
+// The settings file "options.ini": the user's last inputs and choices, carried from one
+// run to the next. The main window loads it once at start-up and saves it once when it
+// closes; nothing else reads or writes it.
+//
+// Sections: "OPTIONS" (display options) and "LASTDATA" (the last inputs). The file is an
+// ini file in GBK with private-profile semantics: missing file, section or key read as
+// the default; a whole number that does not parse reads as the default; Booleans are
+// written 1/0 and read as whole numbers (non-zero is true); texts are kept untrimmed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pluvora::app {
+
+struct StoredSettings {
+    // OPTIONS
+    bool showAreaDefine = true;  // "显示适用范围图示"
+    // LASTDATA
+    std::optional<int> calcType = 1;  // "计算类型序号" 1..4; save: nullopt = no mode checked, not written
+    bool showMainFormulaOnly = false;  // "只显示总公式"
+    bool calcByInner = true;           // "按内径计算"
+    std::string repeatYear;            // "重现期"
+    std::string stormTime;             // "降雨历时"
+    std::string flowK;                 // "流量校正系数"
+    std::string flowArea;              // "汇水面积"
+    std::string runoffCoefficient;     // "综合径流系数"
+    std::string hengGuanPoDu;          // "横管坡度"
+    std::string xuanDiaoGuanPoDu;      // "悬吊管坡度"
+    std::string pipeNum;               // "管道数量"
+    int pipeIndex = -1;                // "管材序号"
+    std::string gouKuan = "0.40";      // "明沟宽"
+    std::string gouCuCaoXiShu = "0.013";  // "明沟粗糙系数"
+    std::string province;              // "省"
+    std::string city;                  // "市"
+    int formulaIndex = 0;              // "公式编号"
+};
+
+// The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
+std::filesystem::path userConfigFolder();
+// The settings folder "Merrowby/Ombrix" inside base (default: userConfigFolder()).
+std::filesystem::path settingsFolderIn(const std::filesystem::path& base);
+// Creates the folder with all missing parents if it does not exist. Throws on failure.
+void ensureSettingsFolder(const std::filesystem::path& folder);
+// folder / "options.ini".
+std::filesystem::path settingsFilePath(const std::filesystem::path& folder);
+
+// Reads the file; anything missing reads as the default above.
+StoredSettings loadSettings(const std::filesystem::path& file);
+// Writes every entry in the fixed order (LASTDATA first, then OPTIONS, then the rest of
+// LASTDATA), keeping whatever else the file holds, and replaces the file atomically.
+void saveSettings(const std::filesystem::path& file, const StoredSettings& settings);
+
+}  // namespace pluvora::app
