@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+#include "database/CityFormulaList.h"
+#include "database/UserFormulaFile.h"
+
+using namespace pluvora::database;
+
+namespace {
+
+FormulaDatabase& shared() {
+    static auto db = fixture::open();
+    return *db;
+}
+
+std::vector<std::string> texts(const CityFormulaList& list) {
+    std::vector<std::string> out;
+    for (const auto& e : list.entries) out.push_back(e.text);
+    return out;
+}
+
+std::vector<std::string> ids(const CityFormulaList& list) {
+    std::vector<std::string> out;
+    for (const auto& f : list.formulas) out.push_back(f.id);
+    return out;
+}
+
+}  // namespace
+
+TEST(ChineseNumeralTest, PositionsUpTo99) {
+    struct Case {
+        int k;
+        const char* text;
+    };
+    const Case cases[] = {{1, "一"},    {9, "九"},       {10, "十"},     {11, "十一"},   {19, "十九"},
+                          {20, "二十"}, {21, "二十一"},  {23, "二十三"}, {30, "三十"},   {45, "四十五"},
+                          {90, "九十"}, {99, "九十九"},  {100, "100"}};
+    for (const auto& c : cases) EXPECT_EQ(ChineseNumeral(c.k), c.text) << c.k;
+}
+
+TEST(CityFormulaListTest, DatabaseRowsOfACityInPriorOrder) {
+    auto list = buildCityFormulaList(shared(), {}, "北京", "北京", false);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"101", "102"}));  // 103 is hidden
+    EXPECT_EQ(texts(list), (std::vector<std::string>{"公式一 总公式", "公式二 城区公式"}));
+    EXPECT_EQ(list.entries[1].formula, 1);
+    EXPECT_EQ(list.notice, "[北京-北京] 共包括2个公式");
+    EXPECT_FALSE(list.automatic);
+    EXPECT_EQ(list.calc_type, 0);
+    EXPECT_TRUE(list.listEnabled);
+    EXPECT_TRUE(list.modifyEnabled);
+    EXPECT_FALSE(list.showReturnPeriods);
+    EXPECT_TRUE(list.calculate());
+    EXPECT_EQ(list.formulas[0].A_source, "测试数据甲");
+}
+
+TEST(CityFormulaListTest, UserFormulasReplaceAppendAndDelete) {
+    const std::vector<std::string> lines = {
+        "// 101|北京|北京|4369|9|9||9|9",
+        "101|北京|北京|4369|3000|0.5||10|0.8",       // replaces database formula 101, moves to the end
+        "50001| 北京 | 北京 |8466|40|0.7||9|0.6",   // new formula of the city (fields trimmed)
+        "50002|北京|顺义|4369|1|1||1|1",             // another city
+        "50003|北京|北京|4369|1|1||1",               // eight fields: skipped
+        "0|102",
+        "0|50001",                                   // second deletion line: no effect
+    };
+    auto list = buildCityFormulaList(shared(), lines, "北京", "北京", false);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"101", "50001"}));
+    EXPECT_EQ(texts(list), (std::vector<std::string>{"公式一 自定义", "公式二 自定义"}));
+    EXPECT_EQ(list.formulas[0].a1, "3000");
+    EXPECT_EQ(list.formulas[0].A_source, "");
+    EXPECT_EQ(list.formulas[1].Formula_Type, 8466);
+    EXPECT_EQ(list.notice, "[北京-北京] 共包括2个公式");
+
+    auto replacedOnly = buildCityFormulaList(shared(), {"101|北京|北京|4369|3000|0.5||10|0.8"}, "北京", "北京", false);
+    EXPECT_EQ(ids(replacedOnly), (std::vector<std::string>{"102", "101"}));
+
+    // The deletion ids are compared as written.
+    auto spaced = buildCityFormulaList(shared(), {"0| 102"}, "北京", "北京", false);
+    EXPECT_EQ(ids(spaced), (std::vector<std::string>{"101", "102"}));
+}
+
+TEST(CityFormulaListTest, TwentyThreeFormulasAreNumberedInChinese) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 23; ++i) lines.push_back(std::to_string(50001 + i) + "|北京|顺义|4369|1|1||1|1");
+    auto list = buildCityFormulaList(shared(), lines, "北京", "顺义", false);
+    ASSERT_EQ(list.entries.size(), 23u);
+    EXPECT_EQ(list.entries[9].text, "公式十 自定义");
+    EXPECT_EQ(list.entries[10].text, "公式十一 自定义");
+    EXPECT_EQ(list.entries[19].text, "公式二十 自定义");
+    EXPECT_EQ(list.entries[22].text, "公式二十三 自定义");
+    EXPECT_EQ(list.notice, "[北京-顺义] 共包括23个公式");
+}
+
+TEST(CityFormulaListTest, AutomaticChoiceAddsTheTemporaryEntryAndLocksTheList) {
+    auto list = buildCityFormulaList(shared(), {}, "上海", "上海", false);
+    EXPECT_EQ(texts(list), (std::vector<std::string>{"公式一 上海总公式", "公式二 分区公式", "公式三 P相关总公式", "临时"}));
+    EXPECT_EQ(list.entries.back().formula, -1);
+    EXPECT_EQ(list.formulas.size(), 3u);
+    EXPECT_EQ(list.notice, "[上海-上海] 共包括3个公式 [按P-t自动选择]");
+    EXPECT_TRUE(list.automatic);
+    EXPECT_EQ(list.calc_type, 2);
+    EXPECT_EQ(list.autocityid, 1);
+    EXPECT_FALSE(list.listEnabled);
+    EXPECT_FALSE(list.modifyEnabled);
+    EXPECT_TRUE(list.calculate());
+
+    // A deleted autocity row does not count.
+    auto huairou = buildCityFormulaList(shared(), {}, "北京", "怀柔", false);
+    EXPECT_FALSE(huairou.automatic);
+    EXPECT_TRUE(huairou.modifyEnabled);
+}
+
+TEST(CityFormulaListTest, MainFormulaFilter) {
+    // Only the entries with "总公式" stay, but not those whose n depends on P.
+    auto shanghai = buildCityFormulaList(shared(), {}, "上海", "上海", true);
+    EXPECT_EQ(texts(shanghai), (std::vector<std::string>{"公式一 上海总公式"}));
+    EXPECT_EQ(shanghai.entries[0].formula, 0);
+    EXPECT_EQ(shanghai.formulas.size(), 3u);  // the records stay for the choice
+    EXPECT_TRUE(shanghai.listEnabled);
+    EXPECT_FALSE(shanghai.modifyEnabled);
+    EXPECT_FALSE(shanghai.cancelMainOnly);
+    EXPECT_TRUE(shanghai.calculate());
+
+    // Without any "总公式" entry, only the P-dependent ones and "临时" go; here nothing is left.
+    auto guangzhou = buildCityFormulaList(shared(), {}, "广东", "广州", true);
+    EXPECT_TRUE(guangzhou.nothingLeft);
+    EXPECT_TRUE(guangzhou.entries.empty());
+    EXPECT_EQ(guangzhou.notice, "[广东-广州] 共包括1个公式 [按P-t自动选择]");
+    EXPECT_FALSE(guangzhou.calculate());
+
+    // Cities without automatic choice ignore the box.
+    auto beijing = buildCityFormulaList(shared(), {}, "北京", "北京", true);
+    EXPECT_EQ(texts(beijing), (std::vector<std::string>{"公式一 总公式", "公式二 城区公式"}));
+    EXPECT_FALSE(beijing.cancelMainOnly);
+}
+
+TEST(CityFormulaListTest, MainFormulaBoxCancelsItselfForCalcTypes1And4) {
+    struct Case {
+        const char* province;
+        const char* city;
+        int calcType;
+    };
+    for (const auto& c : {Case{"河北", "石家庄", 1}, Case{"江苏", "南京", 4}}) {
+        auto list = buildCityFormulaList(shared(), {}, c.province, c.city, true);
+        EXPECT_TRUE(list.cancelMainOnly) << c.city;
+        EXPECT_EQ(list.mainOnlyWarning, std::string(c.province) + "-" + c.city + " 不包含总公式!\n总公式优先选项已取消！");
+        EXPECT_EQ(list.calc_type, c.calcType);
+        EXPECT_EQ(list.entries.back().text, "临时");  // the list of the unticked box
+        EXPECT_FALSE(list.listEnabled);
+        EXPECT_TRUE(list.calculate());
+    }
+}
+
+TEST(CityFormulaListTest, CalcType4ListsTheReturnPeriods) {
+    auto list = buildCityFormulaList(shared(), {}, "江苏", "南京", false);
+    EXPECT_TRUE(list.showReturnPeriods);
+    EXPECT_EQ(list.returnPeriods, (std::vector<std::string>{"2", "3", "5"}));  // "P=3.0" is written as 3
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"502", "501", "503"}));
+
+    // A user formula has no condition: its return period is no number.
+    EXPECT_THROW(buildCityFormulaList(shared(), {"50001|江苏|南京|4369|1|1||1|1"}, "江苏", "南京", false),
+                 std::runtime_error);
+}
+
+TEST(CityFormulaListTest, EmptySelectionAndBadUserTypes) {
+    EXPECT_TRUE(buildCityFormulaList(shared(), {}, "", "北京", false).empty);
+    EXPECT_TRUE(buildCityFormulaList(shared(), {}, "北京", "", false).empty);
+    EXPECT_FALSE(buildCityFormulaList(shared(), {}, "北京", "", false).calculate());
+
+    const std::vector<std::string> lines = {"50001|北京|北京|43x9|1|1||1|1", "50002|河北|保定|abc|1|1||1|1"};
+    EXPECT_THROW(buildCityFormulaList(shared(), lines, "北京", "北京", false), UserFormulaFileError);
+    auto other = buildCityFormulaList(shared(), lines, "河北", "石家庄", false);  // lines of other cities do not matter
+    EXPECT_EQ(other.formulas.size(), 1u);
+
+    auto quoted = buildCityFormulaList(shared(), {}, "测\"试省", "新\"区", false);
+    EXPECT_EQ(texts(quoted), (std::vector<std::string>{"公式一 引号公式"}));
+}

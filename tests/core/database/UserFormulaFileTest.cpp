@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "Fixture.h"
+#include "database/UserFormulaFile.h"
+#include "platform/Encoding.h"
+
+using namespace pluvora::database;
+using pluvora::platform::TextEncoding;
+
+TEST(UserFormulaLines, SplitAtBarsWithQuotedFields) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"50001|北京|北京|4369|a1|c||b|n", {"50001", "北京", "北京", "4369", "a1", "c", "", "b", "n"}},
+        {"a|", {"a", ""}},
+        {"|", {"", ""}},
+        {" a | b ", {" a ", " b "}},                  // blanks are kept; readers trim
+        {"a b|c", {"a b", "c"}},                      // only "|" separates
+        {"\"x|y\"|z", {"x|y", "z"}},                  // "|" inside quotes
+        {"\"a\"\"b\"|c", {"a\"b", "c"}},              // "" is one quote
+        {"\"open|rest", {"open|rest"}},               // unclosed quote runs to the end
+        {"\"ab\"cd|e", {"abcd", "e"}},                // text after the closing quote stays in the field
+        {"x\"y|z", {"x\"y", "z"}},                    // a quote inside a field is plain text
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(splitFields(c.line), c.fields) << c.line;
+    }
+}
+
+TEST(UserFormulaLines, ClassifyAfterTrimming) {
+    struct Case {
+        const char* line;
+        LineKind kind;
+    };
+    const Case cases[] = {
+        {"// 注释", LineKind::Comment},      {"   //x|0|1", LineKind::Comment}, {"", LineKind::Blank},
+        {" \t ", LineKind::Blank},           {"0|123|456", LineKind::Deletion}, {" 0 |123", LineKind::Deletion},
+        {"0", LineKind::Deletion},           {"0123|北京|北京", LineKind::Formula}, {"/x|y", LineKind::Formula},
+        {"50001|北京|北京|4369|a|b||c|d", LineKind::Formula},
+    };
+    for (const auto& c : cases) EXPECT_EQ(classifyLine(c.line), c.kind) << c.line;
+}
+
+TEST(UserFormulaLines, FormulaLinesNeedNineFieldsAndAWholeNumberType) {
+    auto f = parseFormulaLine(" 50001 | 北京 | 顺义 |4369| 2001 |0.811||8|0.711");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, "50001");
+    EXPECT_EQ(f->province, "北京");
+    EXPECT_EQ(f->city, "顺义");
+    auto rec = toFormulaObject(*f);
+    EXPECT_EQ(rec.Formula_Type, 4369);
+    EXPECT_EQ(rec.a1, "2001");
+    EXPECT_EQ(rec.a1c, "");
+    EXPECT_EQ(rec.A_title, "自定义");
+    EXPECT_EQ(rec.A_Area, "");
+    EXPECT_EQ(rec.A_source, "");
+    EXPECT_EQ(rec.A_condition, "");
+
+    EXPECT_FALSE(parseFormulaLine("50001|北京|顺义|4369|2001|0.811||8"));  // eight fields
+    EXPECT_FALSE(parseFormulaLine("0|50001|北京|顺义|4369|2001|0.811||8|0.7"));
+    EXPECT_FALSE(parseFormulaLine("//50001|北京|顺义|4369|2001|0.811||8|0.7"));
+    for (const char* type : {"43a", "", "4369.5", "abc"}) {
+        UserFormulaLine bad = *f;
+        bad.type = type;
+        EXPECT_THROW(toFormulaObject(bad), UserFormulaFileError) << type;
+    }
+}
+
+TEST(UserFormulaLines, WrittenLinesReadBackAsWritten) {
+    UserFormulaLine line{"50002", "北京", "顺义", "4369", "2001", "0.811", "", "8", "0.711"};
+    std::string text = formatFormulaLine(line);
+    EXPECT_EQ(text, "50002|北京|顺义|4369|2001|0.811||8|0.711");
+    auto back = parseFormulaLine(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->city, "顺义");
+    EXPECT_EQ(back->n, "0.711");
+
+    for (auto mutate : std::vector<void (*)(UserFormulaLine&)>{
+             [](UserFormulaLine& l) { l.city = "顺|义"; },
+             [](UserFormulaLine& l) { l.province = "\"北京\""; },
+             [](UserFormulaLine& l) { l.a1 = " 2001"; },
+             [](UserFormulaLine& l) { l.n = "0.7\r\n"; },
+         }) {
+        UserFormulaLine bad = line;
+        mutate(bad);
+        EXPECT_THROW(formatFormulaLine(bad), UserFormulaFileError);
+    }
+}
+
+TEST(UserFormulaLines, FirstDeletionLineAndNextFreeId) {
+    const std::vector<std::string> lines = {
+        "// 0|999",
+        "50001|北京|顺义|4369|1|2||3|4",
+        " 0|123|456 ",
+        "50002|北京|顺义|4369|1|2||3|4",
+        "0|789",
+        " 50004 |北京|顺义|4369|1|2||3|4",
+        "abc|北京|顺义|4369|1|2||3|4",
+    };
+    EXPECT_EQ(deletedIds(lines), (std::vector<std::string>{"123", "456"}));
+    EXPECT_TRUE(deletedIds({"// only", ""}).empty());
+    EXPECT_EQ(nextFreeId(lines), 50003);
+    EXPECT_EQ(nextFreeId({}), 50001);
+    EXPECT_EQ(nextFreeId({"50001|a", "50002|b", "50003|c"}), 50004);
+    EXPECT_EQ(nextFreeId({"0|50001", "//50001|x"}), 50001);  // ids on deletion and comment lines are not taken
+}
+
+TEST(UserFormulaFileIo, RewriteKeepsEveryLineAndTheEncoding) {
+    const std::string text =
+        "// 自定义公式\r\n"
+        "\r\n"
+        "0|101\r\n"
+        "50001|北京|顺义|4369|2001|0.811||8|0.711\r\n";
+    struct Case {
+        TextEncoding encoding;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {TextEncoding::Gbk, pluvora::platform::utf8ToGbk(text)},
+        {TextEncoding::Utf8Bom, pluvora::platform::encodeText(text, TextEncoding::Utf8Bom)},
+        {TextEncoding::Utf16LeBom, pluvora::platform::encodeText(text, TextEncoding::Utf16LeBom)},
+        {TextEncoding::Gbk, pluvora::platform::utf8ToGbk("// a\n\n0|1\n50001|x|y|1|1|1||1|1")},  // LF, no final break
+    };
+    for (const auto& c : cases) {
+        fixture::TempFolder folder;
+        folder.write(kUserFormulaFileName, c.bytes);
+        UserFormulaFile file(folder.path);
+        file.load();
+        EXPECT_EQ(file.encoding(), c.encoding);
+        ASSERT_EQ(file.lines().size(), 4u);
+        EXPECT_EQ(file.lines()[1], "");
+        EXPECT_EQ(file.lines()[2].substr(0, 2), "0|");
+        file.save();
+        EXPECT_EQ(folder.read(kUserFormulaFileName), c.bytes);
+    }
+}
+
+TEST(UserFormulaFileIo, AppendedLinesAndNewFiles) {
+    fixture::TempFolder folder;
+    UserFormulaFile file(folder.path);
+    file.load();  // missing file: no lines
+    EXPECT_TRUE(file.lines().empty());
+    EXPECT_FALSE(file.exists());
+    file.lines().push_back("50001|北京|顺义|4369|2001|0.811||8|0.711");
+    file.save();
+    EXPECT_EQ(folder.read(kUserFormulaFileName),
+              pluvora::platform::utf8ToGbk("50001|北京|顺义|4369|2001|0.811||8|0.711\r\n"));
+
+    folder.write(kUserFormulaFileName, "0|1\n// end");  // LF and no final break
+    file.load();
+    file.lines().push_back("50001|a|b|1|1|1||1|1");
+    file.save();
+    EXPECT_EQ(folder.read(kUserFormulaFileName), "0|1\n// end\n50001|a|b|1|1|1||1|1");
+}
+
+TEST(UserFormulaFileIo, UnreadableFileIsReportedAndNeverOverwritten) {
+    const std::string cases[] = {
+        std::string("50001|\x81"),                 // GBK lead byte without its trail byte
+        std::string("\xEF\xBB\xBF") + "50001|\xC3",  // broken UTF-8 after a BOM
+        std::string("\xFF\xFE") + "A",              // odd-length UTF-16
+    };
+    for (const auto& bytes : cases) {
+        fixture::TempFolder folder;
+        folder.write(kUserFormulaFileName, bytes);
+        UserFormulaFile file(folder.path);
+        EXPECT_THROW(file.load(), UserFormulaFileError);
+        EXPECT_TRUE(file.lines().empty());
+        file.lines().push_back("50001|北京|顺义|4369|2001|0.811||8|0.711");
+        EXPECT_THROW(file.save(), UserFormulaFileError);
+        EXPECT_EQ(folder.read(kUserFormulaFileName), bytes);
+    }
+}
+
+TEST(UserFormulaFileIo, FailedWriteLeavesTheOldFile) {
+    fixture::TempFolder folder;
+    folder.write(kUserFormulaFileName, "// keep\r\n");
+    UserFormulaFile file(folder.path);
+    file.load();
+    file.lines().push_back("50001|北京|😀|4369|1|1||1|1");  // no GBK form
+    try {
+        file.save();
+        FAIL() << "saving a character without GBK form must fail";
+    } catch (const UserFormulaFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(kUserFormulaFileName), std::string::npos);
+    }
+    EXPECT_EQ(folder.read(kUserFormulaFileName), "// keep\r\n");
+
+    UserFormulaFile nowhere(folder.path / "missing-folder");
+    nowhere.load();
+    nowhere.lines().push_back("x");
+    EXPECT_THROW(nowhere.save(), UserFormulaFileError);
+}
