@@ -1,0 +1,173 @@
+#include "calc/Conveyance.h"
+
+#include "calc/CalcSession.h"
+#include "calc/MaterialRecord.h"
+#include "calc/PipeCatalogue.h"
+#include "calc/UnitCommon.h"
+#include "calc/Units.h"
+#include "database/UserFormulaFile.h"
+
+namespace pluvora::calc {
+
+namespace {
+
+const char* const CRLF = "\r\n";
+constexpr int kColumnWidth = 145;
+
+// Runs a pipe search that starts from, and always writes back, the record's fields: after
+// a failed search they hold what the search left (the last diameter tried).
+struct PipeFields {
+    double& nominal;
+    double& calc;
+    std::string& prefix;
+    double& capacity_m3s;
+    double& velocity;
+    double& capacity_ls;
+    double& capacity_m3h;
+};
+
+bool sizePipe(PipeCatalogue& catalogue, const std::string& material, bool byInner, double flow_m3s, double fill,
+              double slope, PipeFields f) {
+    PipeSearchResult out;
+    out.nominalDiameter_mm = f.nominal;
+    out.calcDiameter_mm = f.calc;
+    out.prefix = f.prefix;
+    out.flow_m3s = f.capacity_m3s;
+    out.velocity_ms = f.velocity;
+    const MaterialReader read = [&] { return catalogue.ReadMaterialRecord(material); };
+    const bool ok = FindPipeDiameter(read, byInner, flow_m3s, fill, slope, out);
+    f.nominal = out.nominalDiameter_mm;
+    f.calc = out.calcDiameter_mm;
+    f.prefix = out.prefix;
+    f.capacity_m3s = out.flow_m3s;
+    f.velocity = out.velocity_ms;
+    if (ok) {
+        f.capacity_ls = 0;
+        f.capacity_m3h = 0;
+        ConvertFlowUnits(f.capacity_ls, f.capacity_m3s, f.capacity_m3h);
+    }
+    return ok;
+}
+
+}  // namespace
+
+void SizeConveyance(CalcSession& s) {
+    TAllData& d = s.data();
+    const CalcMode mode = s.mode();
+    const bool roof = mode == CalcMode::RoofSingle || mode == CalcMode::RoofMulti;
+    const bool channel = isChannelMaterial(d.A_管道材质);
+    PipeCatalogue catalogue = s.catalogue();
+
+    // Sizing.
+    if (roof) {
+        if (auto riser = catalogue.FindRiserSize(d.A_管道材质, d.A_雨水流量_ls)) {
+            d.A_立管管径 = riser->text;
+            d.A_立管排水能力_ls = riser->capacityLs;
+        } else {
+            d.A_立管管径.clear();
+            d.A_立管排水能力_ls = 0;
+        }
+    }
+    if (!channel) {
+        d.A_横管状态 = sizePipe(catalogue, d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 1.0, d.A_横管坡度,
+                                {d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀, d.A_横管排水能力_m3s,
+                                 d.A_横管流速_ms, d.A_横管排水能力_ls, d.A_横管排水能力_m3h});
+    } else {
+        ChannelDepth depth;
+        d.A_横管状态 = FindChannelDepth(d.A_明沟边坡系数, d.A_横管坡度 / 1000, d.A_明沟粗糙系数, d.A_明沟宽_m,
+                                        d.A_雨水流量_ls, depth);
+        d.A_明沟水深_m = depth.depth_m;
+        d.A_明沟流速_ms = depth.velocity_ms;
+        d.A_明沟最大流量_ls = depth.capacity_ls;
+    }
+    if (mode == CalcMode::RoofMulti) {
+        d.A_悬吊管状态 = sizePipe(catalogue, d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 0.8, d.A_悬吊管坡度,
+                                  {d.A_悬吊管管径, d.A_悬吊管计算管径, d.A_悬吊管管径前缀, d.A_悬吊管排水能力_m3s,
+                                   d.A_悬吊管流速_ms, d.A_悬吊管排水能力_ls, d.A_悬吊管排水能力_m3h});
+    }
+
+    // Report.
+    const auto& measure = s.textWidthFunction();
+    auto pad = [&](const std::string& text) { return PadToWidth(text, kColumnWidth, U' ', measure); };
+    std::string& r = s.report();
+
+    r += "其中：";
+    r += CRLF;
+    if (!channel) {
+        r += FormatText("        重现期 P = %g年            降雨历时 t = %g分钟", {d.A_重现期, d.A_降雨历时}) + CRLF;
+        r += FormatText("        汇水面积 F = %gm2    综合径流系数ψ = %g ", {d.A_汇水面积, d.A_综合径流系数}) + CRLF;
+        r += FormatText("        坡度 = %g‰          管道数量 n = %g", {d.A_横管坡度, d.A_管道数量}) + CRLF;
+        r += FormatText("        按内径计算 = %s", {d.A_按内径计算 ? "是" : "否"}) + CRLF;
+        r += FormatText("        管道材质 = %s", {d.A_管道材质}) + CRLF;
+        r += FormatText("        流量校正系数 k = %g", {d.A_流量校正系数}) + CRLF;
+        if (mode == CalcMode::RoofMulti) r += FormatText("      悬吊管坡度 = %g‰", {d.A_悬吊管坡度}) + CRLF;
+    } else {
+        r += FormatText("        重现期 P = %g年                  降雨历时 t = %g分钟", {d.A_重现期, d.A_降雨历时}) +
+             CRLF;
+        r += FormatText("        汇水面积 F = %gm2          综合径流系数ψ = %g ", {d.A_汇水面积, d.A_综合径流系数}) +
+             CRLF;
+        r += FormatText("        明沟坡度 = %g‰                明沟数量 n = %g", {d.A_横管坡度, d.A_管道数量}) + CRLF;
+        r += FormatText("        管道材质 = %s          明沟宽度 = %gm", {d.A_管道材质, d.A_明沟宽_m}) + CRLF;
+        if (d.A_管道材质 == kTrapChannel)
+            r += FormatText("        粗糙系数 = %g              边坡系数 = %g", {d.A_明沟粗糙系数, d.A_明沟边坡系数}) +
+                 CRLF;
+        else
+            r += FormatText("        粗糙系数 = %g", {d.A_明沟粗糙系数}) + CRLF;
+    }
+    r += CRLF;
+
+    r += "[流量计算]";
+    r += CRLF;
+    const double q3 = RoundHalfUp(3, d.A_暴雨强度_LSha);
+    const double total2 = RoundHalfUp(2, d.A_总雨水流量_ls);
+    r += FormatText("        暴雨强度 q = %g(L/S.ha) = %g(mm/H)", {q3, RoundHalfUp(0, d.A_暴雨强度_MmH)}) + CRLF;
+    r += "      总雨水流量Q = K*ψ*q*F/10000";
+    r += CRLF;
+    r += FormatText("      = %g*%g*%g*%g/10000", {d.A_流量校正系数, d.A_综合径流系数, q3, d.A_汇水面积}) +
+         FormatText(" = %g(L/s)", {total2}) + CRLF;
+    r += "      单雨水管(沟)流量 = Q/n" + FormatText(" = %g/%g", {total2, d.A_管道数量}) +
+         FormatText(" = %g(L/s)", {RoundHalfUp(2, d.A_雨水流量_ls)}) + CRLF + CRLF;
+
+    const std::string moreOrFewer = std::string("  × 请增加管道数量或减少汇水面积") + CRLF + CRLF;
+    if (mode == CalcMode::RoofMulti) {
+        r += "[悬吊管计算(充满度0.8)]";
+        r += CRLF;
+        if (d.A_悬吊管状态) {
+            r += pad(FormatText("  最小管径 = %s%g", {d.A_悬吊管管径前缀, d.A_悬吊管管径})) +
+                 pad(FormatText("排水能力 = %g(L/s)", {RoundHalfUp(2, d.A_悬吊管排水能力_ls)})) +
+                 FormatText("流速 = %g(m/s)", {RoundHalfUp(2, d.A_悬吊管流速_ms)}) + CRLF + CRLF;
+        } else {
+            r += std::string("  × 雨水流量超出该管材最大管径排水能力！") + CRLF + moreOrFewer;
+        }
+    }
+    if (roof) {
+        r += "[立管计算]";
+        r += CRLF;
+        if (!database::trimmed(d.A_立管管径).empty()) {
+            r += pad(FormatText("  最小管径 = %s", {d.A_立管管径})) +
+                 FormatText("排水能力 = %g(L/s)", {RoundHalfUp(2, d.A_立管排水能力_ls)}) + CRLF + CRLF;
+        } else {
+            r += std::string("  × 雨水流量超出立管最大管径排水能力！！") + CRLF + moreOrFewer;
+        }
+    }
+
+    if (roof)
+        r += "[排出管计算(充满度1.0)]";
+    else
+        r += channel ? "[明沟计算]" : "[管道计算(充满度1.0)]";
+    r += CRLF;
+
+    if (!d.A_横管状态) {
+        r += std::string("  × 雨水流量超出该管材最大管径排水能力！！") + CRLF + moreOrFewer;
+    } else if (!channel) {
+        r += pad(FormatText("  最小管径 = %s%g", {d.A_横管管径前缀, d.A_横管管径})) +
+             pad(FormatText("排水能力 = %g(L/s)", {RoundHalfUp(2, d.A_横管排水能力_ls)})) +
+             FormatText("流速 = %g(m/s)", {RoundHalfUp(2, d.A_横管流速_ms)}) + CRLF + CRLF;
+    } else {
+        r += pad(FormatText("    明沟水深 = %g(m)", {RoundHalfUp(3, d.A_明沟水深_m)})) +
+             pad(FormatText("    排水能力 = %g(L/s)", {RoundHalfUp(2, d.A_明沟最大流量_ls)})) + CRLF;
+        r += FormatText("    流速 = %g(m/s)", {RoundHalfUp(2, d.A_明沟流速_ms)}) + CRLF + CRLF;
+    }
+}
+
+}  // namespace pluvora::calc

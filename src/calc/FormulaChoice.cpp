@@ -1,0 +1,366 @@
+#include "calc/FormulaChoice.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "calc/CalcSession.h"
+#include "calc/StormIntensity.h"
+#include "calc/Units.h"
+#include "database/FormulaDatabase.h"
+#include "database/UserFormulaFile.h"
+#include "formula/FormulaText.h"
+#include "formula/TFormulaObject.h"
+#include "formula/UnitFormula.h"
+
+namespace pluvora::calc {
+
+ConversionError::ConversionError(const std::string& text)
+    : std::runtime_error("\"" + text + "\" 不是有效的数值") {}
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Everything after the first two (UTF-8) characters of a text.
+std::string afterFirstTwoCharacters(const std::string& s) {
+    std::size_t i = 0;
+    for (int k = 0; k < 2 && i < s.size(); ++k) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    return s.substr(i);
+}
+
+CompareOp findOp(const std::string& piece, char letter) {
+    static const struct {
+        const char* suffix;
+        CompareOp op;
+    } ops[] = {{"=", CompareOp::Equal},
+               {">", CompareOp::Greater},
+               {"\u2265", CompareOp::GreaterEqual},
+               {"<", CompareOp::Less},
+               {"\u2264", CompareOp::LessEqual}};
+    for (const auto& o : ops)
+        if (piece.find(std::string(1, letter) + o.suffix) != std::string::npos) return o.op;
+    return CompareOp::None;
+}
+
+bool compare(CompareOp op, double value, double number) {
+    switch (op) {
+    case CompareOp::Equal: return value == number;
+    case CompareOp::Greater: return value > number;
+    case CompareOp::GreaterEqual: return value >= number;
+    case CompareOp::Less: return value < number;
+    case CompareOp::LessEqual: return value <= number;
+    case CompareOp::None: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<double> tryTextToFloat(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && isBlank(text[b])) ++b;
+    while (e > b && isBlank(text[e - 1])) --e;
+    if (b == e) return std::nullopt;
+    const char* first = text.data() + b;
+    const char* last = text.data() + e;
+    bool negative = false;
+    if (*first == '+' || *first == '-') {
+        negative = *first == '-';
+        ++first;
+    }
+    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return std::nullopt;
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
+    return negative ? -v : v;
+}
+
+double textToFloat(const std::string& text) {
+    if (auto v = tryTextToFloat(text)) return *v;
+    throw ConversionError(text);
+}
+
+std::vector<ConditionPiece> parseCondition(const std::string& condition) {
+    std::vector<ConditionPiece> pieces;
+    if (condition.empty()) return pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t bar = condition.find('|', start);
+        ConditionPiece piece;
+        piece.text = upperAscii(condition.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        piece.number = textToFloat(afterFirstTwoCharacters(piece.text));
+        piece.pOp = findOp(piece.text, 'P');
+        piece.tOp = findOp(piece.text, 'T');
+        pieces.push_back(std::move(piece));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return pieces;
+}
+
+bool conditionParses(const std::string& condition, std::string* error) {
+    try {
+        parseCondition(condition);
+        return true;
+    } catch (const ConversionError& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+}
+
+bool conditionHolds(const std::string& condition, double P, double t) {
+    const auto pieces = parseCondition(condition);
+    std::size_t count = 0;
+    for (const auto& piece : pieces) {
+        if (piece.pOp != CompareOp::None && compare(piece.pOp, P, piece.number)) ++count;
+        if (piece.tOp != CompareOp::None && compare(piece.tOp, t, piece.number)) ++count;
+    }
+    return count == pieces.size();
+}
+
+double conditionReturnPeriod(const std::string& condition) {
+    return textToFloat(afterFirstTwoCharacters(condition));
+}
+
+std::string formatUpToFiveDecimals(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5f", value);
+    std::string s = buf;
+    if (auto dot = s.find('.'); dot != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+namespace {
+
+const char* const CRLF = "\r\n";
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
+}
+
+bool mentionsPOrT(const std::string& text) {
+    return text.find_first_of("PpTt") != std::string::npos;
+}
+
+// Builds the current formula's texts (keeping the labels for the display) and evaluates it.
+void buildAndCalculate(CalcSession& s) {
+    s.display().labels = BuildFormulaText(*s.currentFormula());
+    CalcStormIntensity(s);
+}
+
+// The outcome without a formula: the selector's last entry says so, the formula display
+// shows only the caption, and the result area stays empty.
+void showNoFormula(CalcSession& s) {
+    auto& entries = s.formulaEntries();
+    if (!entries.empty()) {
+        entries.back().text = "没有对应的公式";
+        s.selectFormulaEntry(static_cast<int>(entries.size()) - 1);
+    }
+    s.display().partsVisible = false;
+    s.display().caption = "没有对应的公式";
+    s.report().clear();
+}
+
+void setLastEntry(CalcSession& s, const std::string& text) {
+    auto& entries = s.formulaEntries();
+    if (entries.empty()) return;
+    entries.back().text = text;
+    s.selectFormulaEntry(static_cast<int>(entries.size()) - 1);
+}
+
+}  // namespace
+
+std::string EvalIntervalVariable(const std::string& text, double P, double t) {
+    std::string expr = upperAscii(text);
+    replaceAll(expr, "LN", "*eg");
+    replaceAll(expr, "LG", "*10g");
+    replaceAll(expr, "P", FormatGeneral(P));
+    replaceAll(expr, "T", FormatGeneral(t));
+    return formatUpToFiveDecimals(TFormula().Calc(expr));
+}
+
+void InterpolateFormula(const TFormulaObject& A, const TFormulaObject& B, double P, TFormulaObject& w) {
+    const std::string label = FormatText("P=%g", {P});
+    const double PA = conditionReturnPeriod(A.A_condition);
+    const double PB = conditionReturnPeriod(B.A_condition);
+    auto lerp = [&](const std::string& a, const std::string& b) {
+        const double va = textToFloat(a);
+        const double vb = textToFloat(b);
+        return formatUpToFiveDecimals(va + (vb - va) * (P - PA) / (PB - PA));
+    };
+    std::string a1 = lerp(A.a1, B.a1);
+    std::string b = lerp(A.b, B.b);
+    std::string n = lerp(A.n, B.n);
+    w.Formula_Type = A.Formula_Type;
+    w.c = A.c;
+    w.a1c = A.a1c;
+    w.A_source = A.A_source;
+    w.A_Area = A.A_Area;
+    w.A_title = label;
+    w.A_condition = label;
+    w.a1 = std::move(a1);
+    w.b = std::move(b);
+    w.n = std::move(n);
+}
+
+void CalcIntervalVariables(CalcSession& s) {
+    TFormulaObject* cur = s.currentFormula();
+    if (!cur) return;
+    if (!mentionsPOrT(cur->a1) && !mentionsPOrT(cur->c) && !mentionsPOrT(cur->a1c) && !mentionsPOrT(cur->b) &&
+        !mentionsPOrT(cur->n))
+        return;
+    TFormulaObject& w = s.workingCopy();
+    if (cur != &w) {
+        w.Formula_Type = cur->Formula_Type;
+        w.a1 = cur->a1;
+        w.c = cur->c;
+        w.a1c = cur->a1c;
+        w.b = cur->b;
+        w.n = cur->n;
+        w.A_title = cur->A_title;
+        w.A_source = cur->A_source;
+        w.A_Area = cur->A_Area;
+        w.A_condition = cur->A_condition;
+        s.setCurrentFormula(&w);
+    }
+    std::string& r = s.report();
+    r += "区间变量计算：";
+    r += CRLF;
+    const TAllData& d = s.data();
+    struct Coefficient {
+        std::string* text;
+        const char* label;
+        bool isC;
+    } coefficients[] = {{&w.a1, "      167A = ", false},
+                        {&w.c, "      c = ", true},
+                        {&w.a1c, "      Ac = ", false},
+                        {&w.b, "      b = ", false},
+                        {&w.n, "      n = ", false}};
+    for (auto& k : coefficients) {
+        const std::string t = database::trimmed(*k.text);
+        if (t.empty() || (k.isC && t == "0")) continue;
+        r += k.label + *k.text + " = ";
+        std::string value = EvalIntervalVariable(*k.text, d.A_重现期, d.A_降雨历时);
+        r += value + CRLF;
+        *k.text = std::move(value);
+    }
+}
+
+void SelectFormulaByCondition(CalcSession& s) {
+    s.setCurrentFormula(nullptr);
+    auto& formulas = s.cityFormulas();
+    const TAllData& d = s.data();
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        if (conditionHolds(formulas[i].A_condition, d.A_重现期, d.A_降雨历时)) {
+            s.selectFormulaEntry(static_cast<int>(i));
+            s.setCurrentFormula(&formulas[i]);
+            CalcIntervalVariables(s);
+            return;
+        }
+    }
+}
+
+void ChooseFormulaOrNone(CalcSession& s) {
+    SelectFormulaByCondition(s);
+    if (s.currentFormula())
+        buildAndCalculate(s);
+    else
+        showNoFormula(s);
+}
+
+void ChooseFormulaOrInterpolate(CalcSession& s) {
+    SelectFormulaByCondition(s);
+    if (!s.currentFormula()) {
+        const double P = s.data().A_重现期;
+        s.report() += "公式重现期没有符合要求的，用插值法确定公式";
+        s.report() += CRLF;
+        setLastEntry(s, FormatText("插值法公式 P=%g", {P}));
+
+        const auto& formulas = s.cityFormulas();
+        const std::size_t N = formulas.size();
+        std::vector<double> Pi;
+        for (const auto& f : formulas) Pi.push_back(conditionReturnPeriod(f.A_condition));
+        bool found = false;
+        for (std::size_t i = 0; N >= 2 && i + 1 < N; ++i) {
+            if (Pi[i] < P && P < Pi[i + 1]) {
+                InterpolateFormula(formulas[i], formulas[i + 1], P, s.workingCopy());
+                found = true;
+                break;
+            }
+        }
+        if (!found && N >= 2) {
+            if (P < Pi[0]) {
+                InterpolateFormula(formulas[0], formulas[1], P, s.workingCopy());
+                found = true;
+            }
+            if (P > Pi[N - 1]) {
+                InterpolateFormula(formulas[N - 2], formulas[N - 1], P, s.workingCopy());
+                found = true;
+            }
+        }
+        if (!found) {
+            // No pair to interpolate between (fewer than two formulas, a P equal to a
+            // formula's return period whose condition did not hold, or a list not ordered
+            // by rising P): nothing to evaluate.
+            showNoFormula(s);
+            return;
+        }
+        s.setCurrentFormula(&s.workingCopy());
+    }
+    buildAndCalculate(s);
+}
+
+void LookupStormTable(CalcSession& s) {
+    const TAllData& d = s.data();
+    database::FormulaDatabase& db = s.database();
+    std::optional<database::DirectIntensityRow> row;
+    if (auto city = db.automaticCity(d.Province, d.City)) {
+        row = db.directIntensity(city->autocityid, static_cast<int>(d.A_重现期), static_cast<int>(d.A_降雨历时));
+    }
+    std::string& r = s.report();
+    r += FormatText("依据重现期P=%g年，降雨历时t=%g分钟进行数据库查询……", {d.A_重现期, d.A_降雨历时}) + CRLF;
+    if (!row) {
+        r += FormatText("没有在数据库中查询到%s-%s对应暴雨强度,按公式计算", {d.Province, d.City}) + CRLF;
+        ChooseFormulaOrNone(s);
+        return;
+    }
+    double q = row->storm;
+    const int unit = row->type & FormulaBits::UnitMask;
+    if (unit == FormulaBits::UnitMask)
+        q = row->storm / 0.006 / 60;
+    else if (unit & FormulaBits::UnitMmMin)
+        q = row->storm / 0.006;
+    r += FormatText("在数据库中查询到%s-%s暴雨强度：%g (L/s.ha)", {d.Province, d.City, q}) + CRLF;
+
+    const auto& entries = s.formulaEntries();
+    if (!entries.empty() && entries.front().formula >= 0 &&
+        entries.front().formula < static_cast<int>(s.cityFormulas().size())) {
+        TFormulaObject* first = &s.cityFormulas()[static_cast<std::size_t>(entries.front().formula)];
+        s.setCurrentFormula(first);
+        if (!database::trimmed(first->A_source).empty()) r += "数据出处：" + first->A_source + CRLF;
+        if (!database::trimmed(first->A_Area).empty()) r += "适用地区：" + first->A_Area + CRLF;
+    } else {
+        s.setCurrentFormula(nullptr);
+    }
+    ReportDirectLookupFlow(s, q);
+    setLastEntry(s, "直接查表");
+    s.display().partsVisible = false;
+    s.display().caption = FormatText("q = %g (L/s.ha)", {q});
+}
+
+}  // namespace pluvora::calc

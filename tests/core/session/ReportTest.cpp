@@ -1,0 +1,576 @@
+// Golden reports of the calculation driver on the session fixture: the three estimate
+// modes, pipes and channels, found and not found, the choice outcomes.
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "calc/FormulaChoice.h"
+
+#include <cmath>
+
+using namespace pluvora::calc;
+using F = InputField;
+
+namespace {
+
+// The report's lines end in CR LF; the goldens below are written with "\n".
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const char* const kFormulaSection =
+    "计算过程：\n"
+    "暴雨强度公式：\n"
+    "      q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\n"
+    "      公式出处：测试出处甲\n"
+    "      适用地区：全市\n";
+
+struct Case {
+    CalcMode mode;
+    const char* city;
+    std::vector<std::pair<F, const char*>> inputs;
+    int material;  // -1: the mode's default
+    const char* golden;
+};
+
+CalcResult run(sessionfixture::Session& s, const Case& r) {
+    for (auto& [field, text] : r.inputs) s->inputs()[field] = text;
+    if (r.material >= 0) s->selectMaterial(r.material);
+    return s->MyCalcFuncMain();
+}
+
+}  // namespace
+
+TEST(Report, GoldenEstimateReports) {
+    const std::string head = kFormulaSection;
+    const Case runs[] = {
+        // Mode 1, default material (index 3): riser from the table, discharge pipe full.
+        {CalcMode::RoofSingle, "普通市", {{F::FlowArea, "500"}}, -1,
+         "其中：\n"
+         "        重现期 P = 5年            降雨历时 t = 5分钟\n"
+         "        汇水面积 F = 500m2    综合径流系数ψ = 1 \n"
+         "        坡度 = 10‰          管道数量 n = 1\n"
+         "        按内径计算 = 是\n"
+         "        管道材质 = 排水塑料管\n"
+         "        流量校正系数 k = 1\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 508.663(L/S.ha) = 183(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*1*508.663*500/10000 = 25.43(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 25.43/1 = 25.43(L/s)\n"
+         "\n"
+         "[立管计算]\n"
+         "  最小管径 = dn160       排水能力 = 30(L/s)\n"
+         "\n"
+         "[排出管计算(充满度1.0)]\n"
+         "  最小管径 = dn200       排水能力 = 40.17(L/s)    流速 = 1.45(m/s)\n"
+         "\n"},
+        // Mode 1, a material whose pipe type has no riser: the riser section shows the
+        // "×" lines, the discharge pipe is still sized.
+        {CalcMode::RoofSingle, "普通市", {{F::FlowArea, "500"}}, 5,
+         "其中：\n"
+         "        重现期 P = 5年            降雨历时 t = 5分钟\n"
+         "        汇水面积 F = 500m2    综合径流系数ψ = 1 \n"
+         "        坡度 = 10‰          管道数量 n = 1\n"
+         "        按内径计算 = 是\n"
+         "        管道材质 = 无立管材\n"
+         "        流量校正系数 k = 1\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 508.663(L/S.ha) = 183(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*1*508.663*500/10000 = 25.43(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 25.43/1 = 25.43(L/s)\n"
+         "\n"
+         "[立管计算]\n"
+         "  × 雨水流量超出立管最大管径排水能力！！\n"
+         "  × 请增加管道数量或减少汇水面积\n"
+         "\n"
+         "[排出管计算(充满度1.0)]\n"
+         "  最小管径 = d300        排水能力 = 96.7(L/s)     流速 = 1.37(m/s)\n"
+         "\n"},
+        // Mode 2: the hanging pipe at fill 0.8 needs dn200 where the discharge pipe at
+        // fill 1.0 on the same slope takes dn160.
+        {CalcMode::RoofMulti, "普通市", {{F::FlowArea, "430"}}, -1,
+         "其中：\n"
+         "        重现期 P = 5年            降雨历时 t = 5分钟\n"
+         "        汇水面积 F = 430m2    综合径流系数ψ = 1 \n"
+         "        坡度 = 10‰          管道数量 n = 1\n"
+         "        按内径计算 = 是\n"
+         "        管道材质 = 排水塑料管\n"
+         "        流量校正系数 k = 1\n"
+         "      悬吊管坡度 = 10‰\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 508.663(L/S.ha) = 183(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*1*508.663*430/10000 = 21.87(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 21.87/1 = 21.87(L/s)\n"
+         "\n"
+         "[悬吊管计算(充满度0.8)]\n"
+         "  最小管径 = dn200       排水能力 = 39.26(L/s)    流速 = 1.65(m/s)\n"
+         "\n"
+         "[立管计算]\n"
+         "  最小管径 = dn160       排水能力 = 30(L/s)\n"
+         "\n"
+         "[排出管计算(充满度1.0)]\n"
+         "  最小管径 = dn160       排水能力 = 22(L/s)       流速 = 1.24(m/s)\n"
+         "\n"},
+        // Mode 2 with a flow nothing carries: three "×" sections, the hanging pipe's
+        // ending in one "！".
+        {CalcMode::RoofMulti, "普通市", {{F::FlowArea, "800"}, {F::PipeNum, "1"}}, -1,
+         "其中：\n"
+         "        重现期 P = 5年            降雨历时 t = 5分钟\n"
+         "        汇水面积 F = 800m2    综合径流系数ψ = 1 \n"
+         "        坡度 = 10‰          管道数量 n = 1\n"
+         "        按内径计算 = 是\n"
+         "        管道材质 = 排水塑料管\n"
+         "        流量校正系数 k = 1\n"
+         "      悬吊管坡度 = 10‰\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 508.663(L/S.ha) = 183(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*1*508.663*800/10000 = 40.69(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 40.69/1 = 40.69(L/s)\n"
+         "\n"
+         "[悬吊管计算(充满度0.8)]\n"
+         "  × 雨水流量超出该管材最大管径排水能力！\n"
+         "  × 请增加管道数量或减少汇水面积\n"
+         "\n"
+         "[立管计算]\n"
+         "  × 雨水流量超出立管最大管径排水能力！！\n"
+         "  × 请增加管道数量或减少汇水面积\n"
+         "\n"
+         "[排出管计算(充满度1.0)]\n"
+         "  × 雨水流量超出该管材最大管径排水能力！！\n"
+         "  × 请增加管道数量或减少汇水面积\n"
+         "\n"},
+        // Mode 3, default material (index 7), two pipes, k field ignored.
+        {CalcMode::OutdoorEstimate, "普通市", {{F::FlowArea, "5000"}, {F::PipeNum, "2"}, {F::FlowK, "7"}}, -1,
+         "其中：\n"
+         "        重现期 P = 3年            降雨历时 t = 20分钟\n"
+         "        汇水面积 F = 5000m2    综合径流系数ψ = 0.65 \n"
+         "        坡度 = 5‰          管道数量 n = 2\n"
+         "        按内径计算 = 是\n"
+         "        管道材质 = 混凝土管\n"
+         "        流量校正系数 k = 1\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 260.941(L/S.ha) = 94(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*0.65*260.941*5000/10000 = 84.81(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 84.81/2 = 42.4(L/s)\n"
+         "\n"
+         "[管道计算(充满度1.0)]\n"
+         "  最小管径 = d300        排水能力 = 68.38(L/s)    流速 = 0.97(m/s)\n"
+         "\n"},
+        // Mode 3, rectangular channel (entry 8): its side slope is 0 whatever the edit says.
+        {CalcMode::OutdoorEstimate, "普通市", {{F::FlowArea, "5000"}, {F::BianPoXiShu, "2"}}, 8,
+         "其中：\n"
+         "        重现期 P = 3年                  降雨历时 t = 20分钟\n"
+         "        汇水面积 F = 5000m2          综合径流系数ψ = 0.65 \n"
+         "        明沟坡度 = 5‰                明沟数量 n = 1\n"
+         "        管道材质 = 矩形明沟          明沟宽度 = 0.4m\n"
+         "        粗糙系数 = 0.013\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 260.941(L/S.ha) = 94(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*0.65*260.941*5000/10000 = 84.81(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 84.81/1 = 84.81(L/s)\n"
+         "\n"
+         "[明沟计算]\n"
+         "    明沟水深 = 0.186(m)      排水能力 = 85.07(L/s)\n"
+         "    流速 = 1.14(m/s)\n"
+         "\n"},
+        // Mode 3, trapezoidal channel (entry 9).
+        {CalcMode::OutdoorEstimate, "普通市", {{F::FlowArea, "5000"}, {F::BianPoXiShu, "2.0"}}, 9,
+         "其中：\n"
+         "        重现期 P = 3年                  降雨历时 t = 20分钟\n"
+         "        汇水面积 F = 5000m2          综合径流系数ψ = 0.65 \n"
+         "        明沟坡度 = 5‰                明沟数量 n = 1\n"
+         "        管道材质 = 梯形明沟          明沟宽度 = 0.4m\n"
+         "        粗糙系数 = 0.013              边坡系数 = 2\n"
+         "\n"
+         "[流量计算]\n"
+         "        暴雨强度 q = 260.941(L/S.ha) = 94(mm/H)\n"
+         "      总雨水流量Q = K*ψ*q*F/10000\n"
+         "      = 1*0.65*260.941*5000/10000 = 84.81(L/s)\n"
+         "      单雨水管(沟)流量 = Q/n = 84.81/1 = 84.81(L/s)\n"
+         "\n"
+         "[明沟计算]\n"
+         "    明沟水深 = 0.125(m)      排水能力 = 85.25(L/s)\n"
+         "    流速 = 1.05(m/s)\n"
+         "\n"},
+    };
+    for (const auto& r : runs) {
+        sessionfixture::Session s(r.mode, "测试省", r.city);
+        SCOPED_TRACE(std::string(modeCaption(r.mode)) + " " + s->selectedMaterial());
+        CalcResult result = run(s, r);
+        ASSERT_EQ(result.status, CalcStatus::Done) << result.errorMessage;
+        EXPECT_EQ(result.report, crlf(head + r.golden));
+        EXPECT_EQ(result.report, s->report());
+        EXPECT_TRUE(s->display().partsVisible);
+    }
+}
+
+TEST(Report, ChannelFieldsAndStatus) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "普通市");
+    s->inputs()[F::FlowArea] = "5000";
+    s->selectMaterial(8);
+    ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+    const TAllData& d = s->data();
+    EXPECT_EQ(d.A_明沟边坡系数, 0);
+    EXPECT_NEAR(d.A_明沟水深_m, 0.186, 1e-9);
+    EXPECT_TRUE(d.A_横管状态);
+
+    // A roughness of 0 passes the input check only if not zero; a tiny width with a
+    // steep flow still succeeds, but a zero-gradient channel never carries the flow.
+    s->inputs()[F::HengGuanPoDu] = "0.0000000000001";
+    s->inputs()[F::GouKuan] = "0.001";
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done);
+    EXPECT_NE(r.report.find("[明沟计算]\r\n  × 雨水流量超出该管材最大管径排水能力！！\r\n"
+                            "  × 请增加管道数量或减少汇水面积\r\n\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(s->data().A_横管状态);
+    EXPECT_EQ(s->data().A_明沟水深_m, 0);
+}
+
+TEST(Report, ChoiceByConditionWithIntervalVariables) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "条件市");
+    s->inputs()[F::RepeatYear] = "5";
+    s->inputs()[F::StormTime] = "10";
+    s->inputs()[F::FlowArea] = "5000";
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_EQ(r.report, crlf("计算过程：\n"
+                             "区间变量计算：\n"
+                             "      167A = 1800 = 1800\n"
+                             "      c = 0.8 = 0.8\n"
+                             "      b = 12.8P^0.231 = 1.80367\n"
+                             "      n = 0.72 = 0.72\n"
+                             "暴雨强度公式：\n"
+                             "      q=1800(1+0.8lgP)/(t+1.80367)^0.72 (L/s.ha)\n"
+                             "      公式出处：测试出处乙\n"
+                             "      适用条件：中重现期\n"
+                             "其中：\n"
+                             "        重现期 P = 5年            降雨历时 t = 10分钟\n"
+                             "        汇水面积 F = 5000m2    综合径流系数ψ = 0.65 \n"
+                             "        坡度 = 5‰          管道数量 n = 1\n"
+                             "        按内径计算 = 是\n"
+                             "        管道材质 = 混凝土管\n"
+                             "        流量校正系数 k = 1\n"
+                             "\n"
+                             "[流量计算]\n"
+                             "        暴雨强度 q = 474.586(L/S.ha) = 171(mm/H)\n"
+                             "      总雨水流量Q = K*ψ*q*F/10000\n"
+                             "      = 1*0.65*474.586*5000/10000 = 154.24(L/s)\n"
+                             "      单雨水管(沟)流量 = Q/n = 154.24/1 = 154.24(L/s)\n"
+                             "\n"
+                             "[管道计算(充满度1.0)]\n"
+                             "  最小管径 = d500        排水能力 = 267(L/s)      流速 = 1.36(m/s)\n"
+                             "\n"));
+    EXPECT_EQ(s->selectedFormulaEntry(), 1);
+    // The computed coefficients live in the working copy; the list's record is untouched.
+    EXPECT_EQ(s->currentFormula(), &s->workingCopy());
+    EXPECT_EQ(s->cityFormulas()[1].b, "12.8P^0.231");
+}
+
+TEST(Report, ConditionOutcomes) {
+    struct Row {
+        const char* P;
+        const char* t;
+        int entry;            // selected entry after the choice
+        const char* entryText;
+    };
+    const Row rows[] = {
+        {"1", "10", 0, "公式一 低重现期"},
+        {"2", "10", 1, "公式二 中重现期"},
+        {"10", "10", 1, "公式二 中重现期"},
+        {"1", "4", 0, "公式一 低重现期"},   // both 1 and 3 hold: the earlier wins
+        {"12", "4", 2, "公式三 短历时"},
+        {"12", "10", 3, "没有对应的公式"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("P=") + row.P + " t=" + row.t);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "条件市");
+        s->inputs()[F::RepeatYear] = row.P;
+        s->inputs()[F::StormTime] = row.t;
+        s->inputs()[F::FlowArea] = "100";
+        auto r = s->MyCalcFuncMain();
+        ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+        EXPECT_EQ(s->selectedFormulaEntry(), row.entry);
+        EXPECT_EQ(s->selectedFormulaEntryText(), row.entryText);
+    }
+}
+
+TEST(Report, NoFormulaLeavesResultEmptyAndHidesDisplay) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "条件市");
+    ASSERT_EQ(s->formulaEntries().back().text, "临时");
+    s->inputs()[F::RepeatYear] = "20";
+    s->inputs()[F::FlowArea] = "100";
+    auto r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.status, CalcStatus::Done);
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(s->formulaEntries().back().text, "没有对应的公式");
+    EXPECT_FALSE(s->display().partsVisible);
+    EXPECT_EQ(s->display().caption, "没有对应的公式");
+    EXPECT_EQ(s->currentFormula(), nullptr);
+
+    // The next run that finds a formula shows the display again.
+    s->inputs()[F::RepeatYear] = "5";
+    ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+    EXPECT_TRUE(s->display().partsVisible);
+    EXPECT_EQ(s->display().caption, "");
+}
+
+TEST(Report, MainFormulaOnlyUsesThePickedFormula) {
+    sessionfixture::Session s(CalcMode::RoofSingle, "测试省", "条件市");
+    s->showMainFormulaOnly = true;
+    s->selectCity("测试省", "条件市");
+    s->inputs()[F::RepeatYear] = "20";  // no condition holds for P = 20
+    s->inputs()[F::FlowArea] = "100";
+    s->selectFormulaEntry(0);
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done);
+    EXPECT_NE(r.report.find("q=1500(1+0.7lgP)/(t+10)^0.7 (L/s.ha)"), std::string::npos);
+    EXPECT_NE(r.report.find("适用条件：低重现期\r\n"), std::string::npos);
+}
+
+TEST(Report, Interpolation) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
+    s->inputs()[F::RepeatYear] = "4";
+    s->inputs()[F::StormTime] = "10";
+    s->inputs()[F::FlowArea] = "5000";
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_EQ(r.report, crlf("计算过程：\n"
+                             "公式重现期没有符合要求的，用插值法确定公式\n"
+                             "暴雨强度公式：\n"
+                             "      q=1400(1+0.5lgP)/(t+14)^0.8 (L/s.ha)\n"
+                             "      公式出处：测试出处丙\n"
+                             "      适用条件：P=4\n"
+                             "其中：\n"
+                             "        重现期 P = 4年            降雨历时 t = 10分钟\n"
+                             "        汇水面积 F = 5000m2    综合径流系数ψ = 0.65 \n"
+                             "        坡度 = 5‰          管道数量 n = 1\n"
+                             "        按内径计算 = 是\n"
+                             "        管道材质 = 混凝土管\n"
+                             "        流量校正系数 k = 1\n"
+                             "\n"
+                             "[流量计算]\n"
+                             "        暴雨强度 q = 143.3(L/S.ha) = 52(mm/H)\n"
+                             "      总雨水流量Q = K*ψ*q*F/10000\n"
+                             "      = 1*0.65*143.3*5000/10000 = 46.57(L/s)\n"
+                             "      单雨水管(沟)流量 = Q/n = 46.57/1 = 46.57(L/s)\n"
+                             "\n"
+                             "[管道计算(充满度1.0)]\n"
+                             "  最小管径 = d300        排水能力 = 68.38(L/s)    流速 = 0.97(m/s)\n"
+                             "\n"));
+    EXPECT_EQ(s->selectedFormulaEntryText(), "插值法公式 P=4");
+}
+
+TEST(Report, InterpolationPairs) {
+    struct Row {
+        const char* P;
+        const char *a1, *b, *n, *c, *entry;
+    };
+    const Row rows[] = {
+        {"2.5", "1100", "11", "0.65", "0.5", "插值法公式 P=2.5"},  // between P=2 and P=3
+        {"1", "800", "8", "0.5", "0.5", "插值法公式 P=1"},         // below: from P=2 and P=3
+        {"10", "2600", "26", "1.4", "0.5", "插值法公式 P=10"},     // above: from P=3 and P=5
+        {"4.4", "1480", "14.8", "0.84", "0.5", "插值法公式 P=4.4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.P);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
+        s->inputs()[F::RepeatYear] = row.P;
+        s->inputs()[F::FlowArea] = "100";
+        ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+        const TFormulaObject& w = s->workingCopy();
+        ASSERT_EQ(s->currentFormula(), &w);
+        EXPECT_EQ(w.a1, row.a1);
+        EXPECT_EQ(w.b, row.b);
+        EXPECT_EQ(w.n, row.n);
+        EXPECT_EQ(w.c, row.c);
+        EXPECT_EQ(w.A_condition, std::string("P=") + row.P);
+        EXPECT_EQ(s->selectedFormulaEntryText(), row.entry);
+    }
+    // A P whose formula's condition holds takes that formula, no interpolation.
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
+    s->inputs()[F::RepeatYear] = "3";
+    s->inputs()[F::FlowArea] = "100";
+    auto r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.report.find("插值法"), std::string::npos);
+    EXPECT_EQ(s->selectedFormulaEntryText(), "公式二 三年");
+}
+
+TEST(Report, DirectLookup) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
+    s->inputs()[F::RepeatYear] = "5.7";  // queries repeatyear 5 and stormtime 10
+    s->inputs()[F::StormTime] = "10.9";
+    s->inputs()[F::FlowArea] = "5000";
+    const TAllData before = s->data();
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_EQ(r.report, crlf("计算过程：\n"
+                             "依据重现期P=5.7年，降雨历时t=10.9分钟进行数据库查询……\n"
+                             "在数据库中查询到测试省-查表市暴雨强度：250 (L/s.ha)\n"
+                             "数据出处：测试出处丁\n"
+                             "适用地区：查表区\n"
+                             "其中：\n"
+                             "      重现期         P = 5.7年         降雨历时 t = 10.9分钟\n"
+                             "      流量校正系数k = 1              汇水面积 F = 5000m2 \n"
+                             "      综合径流系数ψ = 0.65 \n"
+                             "计算 ： \n"
+                             "      暴雨强度q = 250(L/S.ha)\n"
+                             "      雨水流量Q = K*ψ*q*F/10000\n"
+                             "      =1*0.65*250*5000/10000\n"
+                             "      =81.25(L/s)\n"));
+    EXPECT_EQ(s->selectedFormulaEntryText(), "直接查表");
+    EXPECT_FALSE(s->display().partsVisible);
+    EXPECT_EQ(s->display().caption, "q = 250 (L/s.ha)");
+    EXPECT_EQ(s->data().A_暴雨强度_LSha, before.A_暴雨强度_LSha);  // not set on this path
+}
+
+TEST(Report, DirectLookupUnitsAndRounding) {
+    struct Row {
+        const char* P;
+        const char* caption;
+        const char* qLine;
+        const char* flowLine;
+    };
+    const Row rows[] = {
+        {"2", "q = 166.6666 (L/s.ha)", "      暴雨强度q = 166.667(L/S.ha)\r\n", "      =54.17(L/s)\r\n"},
+        {"3", "q = 250 (L/s.ha)", "      暴雨强度q = 250(L/S.ha)\r\n", "      =81.25(L/s)\r\n"},  // 90 mm/h
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.P);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
+        s->inputs()[F::RepeatYear] = row.P;
+        s->inputs()[F::StormTime] = "10";
+        s->inputs()[F::FlowArea] = "5000";
+        auto r = s->MyCalcFuncMain();
+        ASSERT_EQ(r.status, CalcStatus::Done);
+        EXPECT_EQ(s->display().caption, row.caption);
+        EXPECT_NE(r.report.find(row.qLine), std::string::npos);
+        EXPECT_NE(r.report.find(row.flowLine), std::string::npos);
+    }
+}
+
+TEST(Report, LookupMissFallsBackToConditions) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
+    s->inputs()[F::RepeatYear] = "7";
+    s->inputs()[F::StormTime] = "10";
+    s->inputs()[F::FlowArea] = "5000";
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done);
+    EXPECT_EQ(r.report.substr(0, r.report.find("其中：")),
+              crlf("计算过程：\n"
+                   "依据重现期P=7年，降雨历时t=10分钟进行数据库查询……\n"
+                   "没有在数据库中查询到测试省-查表市对应暴雨强度,按公式计算\n"
+                   "暴雨强度公式：\n"
+                   "      q=2000(1+0.8lgP)/(t+10)^0.7 (L/s.ha)\n"
+                   "      公式出处：测试出处丁\n"
+                   "      适用地区：查表区\n"
+                   "      适用条件：查表公式\n"));
+    // And a P beyond every condition ends without a formula.
+    s->inputs()[F::RepeatYear] = "20";
+    r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(s->selectedFormulaEntryText(), "没有对应的公式");
+}
+
+TEST(Report, CalcTypeZeroGivesOnlyTheHeading) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "零类市");
+    s->inputs()[F::FlowArea] = "100";
+    auto r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.status, CalcStatus::Done);
+    EXPECT_EQ(r.report, "计算过程：\r\n");
+}
+
+TEST(Report, MalformedConditionEndsWithErrorAndReportSoFar) {
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "坏条件市");
+    s->inputs()[F::FlowArea] = "100";
+    auto r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.status, CalcStatus::Failed);
+    EXPECT_EQ(r.errorMessage, "出错：\"=120\" 不是有效的数值");
+    EXPECT_EQ(r.report, "计算过程：\r\n");
+}
+
+TEST(Report, IntensityUnitsOfTheFormula) {
+    // 普通市 formulas 2 (mm/min), 3 (mm/h) and 4 (no unit bits, taken as L/s·ha).
+    struct Row {
+        int entry;
+        double value;  // the formula's value at P = 3, t = 20
+        const char* unit;
+    };
+    const double lg3 = std::log10(3.0);
+    const Row rows[] = {
+        {1, 10 * (1 + 0.8 * lg3) / std::pow(28.0, 0.7), "mm/min"},
+        {2, 600 * (1 + 0.8 * lg3) / std::pow(28.0, 0.7), "mm/h"},
+        {3, 2011 * (1 + 0.811 * lg3) / std::pow(28.0, 0.711), "L/s.ha"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.unit);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "普通市");
+        s->inputs()[F::FlowArea] = "10000";
+        s->inputs()[F::PipeNum] = "4";
+        s->selectFormulaEntry(row.entry);
+        ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+        const TAllData& d = s->data();
+        double q = row.value;
+        if (std::string(row.unit) == "mm/min") q = row.value / 60 * 10000;
+        if (std::string(row.unit) == "mm/h") q = row.value / 3600 * 10000;
+        EXPECT_NEAR(d.A_暴雨强度_LSha, q, 1e-9 * q);
+        EXPECT_NEAR(d.A_暴雨强度_MmMin, q * 0.006, 1e-9 * q);
+        EXPECT_NEAR(d.A_暴雨强度_MmH, q * 0.36, 1e-9 * q);
+        EXPECT_NEAR(d.A_单位雨水流量_ls, 0.65 * q, 1e-9 * q);
+        EXPECT_NEAR(d.A_总雨水流量_ls, 0.65 * q, 1e-9 * q);  // F = 1 ha
+        EXPECT_NEAR(d.A_总雨水流量_m3h, 0.65 * q * 3.6, 1e-9 * q);
+        EXPECT_NEAR(d.A_雨水流量_ls, 0.65 * q / 4, 1e-9 * q);
+        EXPECT_NEAR(d.A_雨水流量_m3s, 0.65 * q / 4000, 1e-12 * q);
+    }
+}
+
+TEST(Report, DetailedModeStopsAfterTheTotalFlow) {
+    sessionfixture::Session s(CalcMode::OutdoorDetailed, "测试省", "普通市");
+    // The detailed calculation writes P, t, F, ψ and the material before each call.
+    TAllData& d = s->data();
+    d.A_重现期 = 3;
+    d.A_降雨历时 = 20;
+    d.A_汇水面积 = 10000;
+    d.A_综合径流系数 = 0.5;
+    d.A_管道材质 = "混凝土管";
+    d.A_雨水流量_ls = -1;  // must stay as it was
+    s->inputs()[F::RepeatYear] = "";  // not read in this mode
+    s->inputs()[F::StormTime] = "12";
+    s->inputs()[F::HengGuanPoDu] = "4";
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(s->report(), "计算过程：\r\n");
+    EXPECT_EQ(d.A_地面集水时间t1, 12);
+    EXPECT_EQ(d.A_横管坡度, 4);
+    EXPECT_EQ(d.A_降雨历时, 20);
+    EXPECT_NEAR(d.A_暴雨强度_LSha, 260.941, 0.001);
+    EXPECT_NEAR(d.A_总雨水流量_ls, 0.5 * d.A_暴雨强度_LSha, 1e-9);
+    EXPECT_EQ(d.A_雨水流量_ls, -1);
+}
+
+TEST(Report, StartupFlagComputesNothing) {
+    sessionfixture::Session s(CalcMode::RoofSingle, "测试省", "普通市");
+    s->setStartupFlag(true);
+    s->inputs()[F::FlowArea] = "";  // would be an input error
+    auto r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.status, CalcStatus::Idle);
+    EXPECT_EQ(r.report, "");
+    EXPECT_FALSE(r.inputError.has_value());
+}
