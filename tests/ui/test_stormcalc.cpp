@@ -1,0 +1,820 @@
+// The main window on a fixture database, driven through real widgets with simulated
+// keys and mouse clicks, offscreen.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+
+#include "BuildSettings.h"
+#include "UiFixture.h"
+#include "calc/CalcSession.h"
+#include "database/FormulaDatabase.h"
+#include "database/RegionLists.h"
+#include "formula/FormulaText.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/IniFile.h"
+#include "ui/BalloonHint.h"
+#include "ui/RegionComboBox.h"
+
+using pluvora::calc::CalcMode;
+using pluvora::calc::InputField;
+using uitest::MessageCatcher;
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QStringList itemsOf(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+// Types into a drop-down as a user does: into its edit, or into its open list, which
+// passes the typing on to the edit.
+void typeIntoRegionBox(QComboBox* box, const QString& text) {
+    for (QChar c : text) {
+        QWidget* target = box->view()->isVisible() ? static_cast<QWidget*>(box->view()) : box->lineEdit();
+        QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+// Picks the row-th entry of a drop-down's open list with the keyboard.
+void pickFromOpenList(QComboBox* box, int row) {
+    QVERIFY(box->view()->isVisible());
+    QAbstractItemView* view = box->view();
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+// Opens a drop-down's list with a click on its arrow.
+void clickArrow(QComboBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2)); }
+
+// Selects a province and a city by typing their initials and taking the first match.
+void chooseRegion(TFormStormCalc& w, const QString& provinceKeys, const QString& cityKeys) {
+    auto* province = w.findChild<QComboBox*>("cbb_Province");
+    auto* city = w.findChild<QComboBox*>("cbb_City");
+    province->lineEdit()->clear();
+    typeIntoRegionBox(province, provinceKeys);
+    pickFromOpenList(province, 0);
+    if (!cityKeys.isEmpty()) {
+        city->lineEdit()->clear();
+        typeIntoRegionBox(city, cityKeys);
+        pickFromOpenList(city, 0);
+    }
+}
+
+void clickMode(TFormStormCalc& w, int mode) {
+    auto* radio = w.findChild<QRadioButton*>(QString("RadioButton%1").arg(mode));
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+}
+
+QLineEdit* editOf(TFormStormCalc& w, InputField field) {
+    return w.findChild<QLineEdit*>(pluvora::calc::editName(field));
+}
+
+void retype(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+QString memoText(TFormStormCalc& w) { return w.findChild<QPlainTextEdit*>("Memo_Result")->toPlainText(); }
+
+// The report a session of its own computes for the window's current inputs and choices,
+// with the window's text widths: what the window must show.
+QString headlessReport(TFormStormCalc& w, const QString& databaseFile) {
+    auto db = std::make_unique<pluvora::database::FormulaDatabase>(
+        pluvora::platform::readFileBytes(databaseFile.toStdString()), pluvora::build::kDatabasePassword);
+    if (db->open().status != pluvora::database::OpenStatus::Ok) return "database did not open";
+    pluvora::calc::CalcSession headless(std::move(db));
+    headless.setProgramFolder(w.programFolder().toStdString());
+    headless.loadUserFormulas();
+    headless.refreshProvinces();
+    headless.loadMaterials();
+    pluvora::calc::CalcSession& shown = *w.session();
+    headless.setMode(shown.mode());
+    headless.showMainFormulaOnly = shown.showMainFormulaOnly;
+    headless.selectCity(shown.province(), shown.city());
+    headless.selectFormulaEntry(shown.selectedFormulaEntry());
+    headless.inputs() = shown.inputs();
+    headless.selectMaterial(shown.selectedMaterialIndex());
+    headless.calcByInner = shown.calcByInner;
+    headless.setTextWidthFunction(shown.textWidthFunction());
+    headless.setStartupFlag(false);
+    const auto result = headless.MyCalcFuncMain();
+    QString text = QString::fromStdString(result.report);
+    text.replace("\r\n", "\n");
+    return text;
+}
+
+std::string readGbkFile(const QString& path) {
+    return pluvora::platform::gbkToUtf8(pluvora::platform::readFileBytes(path.toStdString()));
+}
+
+void writeGbkFile(const QString& path, const std::string& utf8) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    pluvora::platform::writeFileAtomically(path.toStdString(), pluvora::platform::utf8ToGbk(utf8));
+}
+
+}  // namespace
+
+// Receives the addresses the window asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class StormCalcTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dbDir_;
+    QString database_;
+
+    std::unique_ptr<uitest::WindowRig> rig() {
+        auto r = std::make_unique<uitest::WindowRig>();
+        r->databaseFile = database_;
+        return r;
+    }
+
+private slots:
+    void initTestCase() {
+        database_ = dbDir_.filePath("storm.db");
+        uitest::buildFixtureDatabase(database_);
+    }
+
+    // A first start: settings folder made, drop-downs enabled, mode 1 with its defaults,
+    // and - since the area field starts empty - the balloon at that field.
+    void firstStartShowsModeOneAndAsksForTheArea() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        QVERIFY(QDir(r->paths().settingsFolder).exists());
+        QVERIFY(!QFile::exists(w->settingsFile()));
+        QCOMPARE(w->windowTitle(), s("PluvoraVer2.16"));
+        QVERIFY(w->findChild<QComboBox*>("cbb_Province")->isEnabled());
+        QVERIFY(w->findChild<QComboBox*>("cbb_City")->isEnabled());
+        QVERIFY(!w->startupFlag());
+        QVERIFY(w->findChild<QRadioButton*>("RadioButton1")->isChecked());
+        QCOMPARE(editOf(*w, InputField::RepeatYear)->text(), s("5"));
+        QCOMPARE(editOf(*w, InputField::StormTime)->text(), s("5"));
+        QCOMPARE(editOf(*w, InputField::RunoffCoefficient)->text(), s("1.00"));
+        QCOMPARE(editOf(*w, InputField::HengGuanPoDu)->text(), s("10.0"));
+        QCOMPARE(editOf(*w, InputField::FlowK)->text(), s("1.0"));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), 3);
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentIndex(), 0);
+        QVERIFY(boxes.boxes.empty());
+
+        BalloonHint* balloon = w->balloonHint();
+        QVERIFY(balloon->isVisible());
+        QCOMPARE(balloon->text(), s("出错：[汇水面积F]数值有误，请检查！"));
+        QCOMPARE(balloon->title(), QString());
+        QCOMPARE(balloon->icon(), BalloonHint::Icon::Error);
+        QCOMPARE(balloon->timeoutMs(), 5000);
+        QCOMPARE(balloon->anchor(), static_cast<QWidget*>(editOf(*w, InputField::FlowArea)));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editOf(*w, InputField::FlowArea)));
+        QVERIFY(memoText(*w).isEmpty());
+
+        QFont font = w->font();
+        QCOMPARE(font.pointSize(), 9);
+        QVERIFY(font.families().contains(s("微软雅黑")));
+    }
+
+    // Every key released recalculates; the window shows exactly the core's report.
+    void typingRecalculatesAtOnce() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "sd", "qd");
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("青岛"));
+        QLineEdit* area = editOf(*w, InputField::FlowArea);
+        QTest::keyClicks(area, "1200");
+        QVERIFY(!w->balloonHint()->isVisible());
+        const QString first = memoText(*w);
+        QVERIFY(first.startsWith(s("计算过程：")));
+        QCOMPARE(first, headlessReport(*w, database_));
+
+        QTest::keyClick(area, Qt::Key_Backspace);  // "120"
+        const QString second = memoText(*w);
+        QVERIFY(second != first);
+        QCOMPARE(second, headlessReport(*w, database_));
+        QVERIFY(w->findChild<QPlainTextEdit*>("Memo_Result")->textCursor().hasSelection());
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // Only digits, "." and backspace reach an input.
+    void keyFilterDropsEverythingButDigitsPointAndBackspace() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        for (InputField field : {InputField::FlowArea, InputField::RepeatYear, InputField::BianPoXiShu}) {
+            QLineEdit* edit = editOf(*w, field);
+            edit->clear();
+            QTest::keyClicks(edit, "1a2,.-5e+ 3");
+            QCOMPARE(edit->text(), s("12.53"));
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QCOMPARE(edit->text(), s("12.5"));
+        }
+    }
+
+    // A bad input: the balloon names it, the focus goes there, nothing is shown; a click
+    // into an edit hides the balloon.
+    void badInputShowsTheBalloonAtItsEdit_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("balloon");
+        QTest::newRow("zero area") << int(InputField::FlowArea) << "0" << s("出错：[汇水面积F]数值有误，请检查！");
+        QTest::newRow("empty P") << int(InputField::RepeatYear) << "" << s("出错：[重现期P]数值有误，请检查！");
+        QTest::newRow("point t") << int(InputField::StormTime) << "." << s("出错：[降雨历时t(分钟)]数值有误，请检查！");
+        QTest::newRow("zero k") << int(InputField::FlowK) << "0.0" << s("出错：[流量校正系数k]数值有误，请检查！");
+    }
+    void badInputShowsTheBalloonAtItsEdit() {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, balloon);
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "500");
+        QVERIFY(!memoText(*w).isEmpty());
+        QLineEdit* bad = editOf(*w, static_cast<InputField>(field));
+        retype(bad, typed);
+        QVERIFY(w->balloonHint()->isVisible());
+        QCOMPARE(w->balloonHint()->text(), balloon);
+        QCOMPARE(w->balloonHint()->anchor(), static_cast<QWidget*>(bad));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bad));
+        QVERIFY(memoText(*w).isEmpty());
+
+        QTest::mouseClick(editOf(*w, InputField::RunoffCoefficient), Qt::LeftButton);
+        QVERIFY(!w->balloonHint()->isVisible());
+    }
+
+    // The balloon's name follows the caption: t1 in the detailed mode.
+    void balloonNameFollowsTheModeCaption() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        clickMode(*w, 4);
+        retype(editOf(*w, InputField::StormTime), "0");
+        QCOMPARE(w->balloonHint()->text(), s("出错：[地面集水t1(分钟)]数值有误，请检查！"));
+    }
+
+    // Each mode's rows, captions, defaults, material and result area.
+    void modesLayTheirRowsOut_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("texts");  // P, t, ψ, slope, n, k, hanging slope, width, roughness
+        QTest::addColumn<QStringList>("shown");  // edits visible
+        QTest::addColumn<QString>("slopeCaption");
+        QTest::addColumn<QString>("timeCaption");
+        QTest::addColumn<int>("material");
+        QTest::addColumn<bool>("channels");
+        const QStringList all = {"EditRepeatYear", "EditStormTime", "EditFlowArea", "EditRunoffCoefficient",
+                                 "EditPipeNum", "EditHengGuanPoDu", "EditFlowK"};
+        // Mode 1 is entered from mode 2 here: the hidden hanging-pipe slope keeps mode 2's text.
+        QTest::newRow("1 屋面单斗重力流") << 1 << QStringList{"5", "5", "1.00", "10.0", "1", "1.0", "10.0"} << all
+                                   << s("排出管坡度(‰)：") << s("降雨历时t(分钟)：") << 3 << false;
+        QTest::newRow("2 屋面多斗重力流")
+            << 2 << QStringList{"5", "5", "1.00", "10.0", "1", "1.0", "10.0"} << (QStringList(all) << "EditXuanDiaoGuanPoDu")
+            << s("排出管坡度(‰)：") << s("降雨历时t(分钟)：") << 3 << false;
+        QTest::newRow("3 室外估算") << 3 << QStringList{"3", "20", "0.65", "5.0", "1", "1.0", ""}
+                                << QStringList(all.mid(0, 6)) << s("坡度(‰)：") << s("降雨历时t(分钟)：") << 7 << true;
+        QTest::newRow("4 室外详算") << 4 << QStringList{"3", "10", "0.65", "3.0", "1", "1.0", ""}
+                                << QStringList{"EditRepeatYear", "EditStormTime", "EditHengGuanPoDu"}
+                                << s("默认坡度(‰)：") << s("地面集水t1(分钟)：") << 7 << true;
+    }
+    void modesLayTheirRowsOut() {
+        QFETCH(int, mode);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, slopeCaption);
+        QFETCH(QString, timeCaption);
+        QFETCH(int, material);
+        QFETCH(bool, channels);
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* pipe = w->findChild<QComboBox*>("cbb_Pipe");
+        const int roofCount = pipe->count();
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "800");
+        clickMode(*w, mode == 1 ? 2 : 1);  // come from another mode
+        clickMode(*w, mode);
+
+        const InputField order[] = {InputField::RepeatYear, InputField::StormTime,    InputField::RunoffCoefficient,
+                                    InputField::HengGuanPoDu, InputField::PipeNum,    InputField::FlowK,
+                                    InputField::XuanDiaoGuanPoDu};
+        for (int i = 0; i < 7; ++i) QCOMPARE(editOf(*w, order[i])->text(), texts[i]);
+        QCOMPARE(editOf(*w, InputField::FlowArea)->text(), s("800"));  // kept on every mode change
+        for (InputField f : order)
+            QCOMPARE(editOf(*w, f)->isVisible(), shown.contains(pluvora::calc::editName(f)));
+        QCOMPARE(editOf(*w, InputField::FlowArea)->isVisible(), shown.contains("EditFlowArea"));
+        QCOMPARE(w->findChild<QPushButton*>("btn_HengGuanPoDu")->text(), slopeCaption);
+        QCOMPARE(w->findChild<QPushButton*>("btn_StormTime")->text(), timeCaption);
+        QCOMPARE(w->findChild<QPushButton*>("btn_Pipe")->text(), mode == 4 ? s("默认管道材质：") : s("管道材质："));
+        QCOMPARE(pipe->currentIndex(), material);
+        QCOMPARE(pipe->count(), roofCount + (channels ? 2 : 0));
+        if (channels) {
+            QCOMPARE(pipe->itemText(pipe->count() - 2), s("矩形明沟"));
+            QCOMPARE(pipe->itemText(pipe->count() - 1), s("梯形明沟"));
+        }
+
+        auto* group = w->findChild<QGroupBox*>("GroupBoxBottom");
+        auto* memo = w->findChild<QPlainTextEdit*>("Memo_Result");
+        auto* detail = w->findChild<QFrame*>("Panel_CalcDetail");
+        QCOMPARE(memo->isVisible(), mode != 4);
+        QCOMPARE(detail->isVisible(), mode == 4);
+        if (mode == 4) {
+            auto* slope = w->findChild<QPushButton*>("btn_HengGuanPoDu");
+            QCOMPARE(detail->height(), group->height() - slope->geometry().bottom() - 1 - 8);
+            // The slope row sits right below the material row.
+            QVERIFY(slope->y() > w->findChild<QPushButton*>("btn_Pipe")->y());
+        } else {
+            QWidget* above = mode == 3 ? static_cast<QWidget*>(pipe) : w->findChild<QPushButton*>("btn_FlowK");
+            QCOMPARE(memo->height(), group->height() - (above->y() + above->height()) - 18);
+            QVERIFY(!memoText(*w).isEmpty());
+        }
+
+        // The resize rule holds when the window grows.
+        w->resize(w->width(), w->height() + 120);
+        if (mode != 4) {
+            QWidget* above = mode == 3 ? static_cast<QWidget*>(pipe) : w->findChild<QPushButton*>("btn_FlowK");
+            QCOMPARE(memo->height(), group->height() - (above->y() + above->height()) - 18);
+        }
+    }
+
+    // Channel entries: removed in the roof modes, added back once in the outdoor modes.
+    void channelEntriesComeAndGoWithTheMode() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* pipe = w->findChild<QComboBox*>("cbb_Pipe");
+        const int roofCount = pipe->count();
+        clickMode(*w, 3);
+        clickMode(*w, 4);
+        clickMode(*w, 3);
+        QCOMPARE(pipe->count(), roofCount + 2);
+        clickMode(*w, 1);
+        QCOMPARE(pipe->count(), roofCount);
+        QVERIFY(!itemsOf(pipe).contains(s("梯形明沟")));
+    }
+
+    // Choosing a channel in the outdoor estimate shows its rows and changes captions.
+    void channelMaterialChangesTheOutdoorRows() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "3000");
+        clickMode(*w, 3);
+        auto* pipe = w->findChild<QComboBox*>("cbb_Pipe");
+        auto* inner = w->findChild<QCheckBox*>("chk_CalcByInner");
+        QVERIFY(inner->isVisible());
+        const int wide = pipe->width();
+
+        pipe->setFocus();
+        QTest::keyClick(pipe, Qt::Key_End);  // 梯形明沟
+        QCOMPARE(pipe->currentText(), s("梯形明沟"));
+        QVERIFY(!inner->isVisible());
+        QVERIFY(editOf(*w, InputField::GouKuan)->isVisible());
+        QVERIFY(editOf(*w, InputField::GouCuCaoXiShu)->isVisible());
+        QVERIFY(editOf(*w, InputField::BianPoXiShu)->isVisible());
+        QCOMPARE(pipe->width(), editOf(*w, InputField::GouKuan)->width());
+        QCOMPARE(w->findChild<QPushButton*>("btn_HengGuanPoDu")->text(), s("明沟坡度(‰)："));
+        QCOMPARE(w->findChild<QPushButton*>("btn_CalcAreaNum")->text(), s("明沟数量n："));
+        auto* group = w->findChild<QGroupBox*>("GroupBoxBottom");
+        auto* widthButton = w->findChild<QPushButton*>("btn_GouKuan");
+        QCOMPARE(w->findChild<QPlainTextEdit*>("Memo_Result")->height(),
+                 group->height() - (widthButton->y() + widthButton->height()) - 18);
+        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+
+        QTest::keyClick(pipe, Qt::Key_Up);  // 矩形明沟
+        QCOMPARE(pipe->currentText(), s("矩形明沟"));
+        QVERIFY(!editOf(*w, InputField::BianPoXiShu)->isVisible());
+        QCOMPARE(pipe->width(), wide);
+
+        // In the detailed mode the channel rows come below the material row.
+        clickMode(*w, 4);
+        pipe->setFocus();
+        QTest::keyClick(pipe, Qt::Key_End);
+        auto* pipeButton = w->findChild<QPushButton*>("btn_Pipe");
+        QVERIFY(widthButton->isVisible());
+        QVERIFY(widthButton->y() > pipeButton->y());
+        QVERIFY(w->findChild<QPushButton*>("btn_HengGuanPoDu")->y() > widthButton->y());
+        QCOMPARE(w->findChild<QPushButton*>("btn_HengGuanPoDu")->text(), s("明沟坡度(‰)："));
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // Typed initials narrow the province list, keep the caret at the end, open the list;
+    // after a pick, opening the list shows every province again.
+    void provinceInitialsNarrowTheList() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* province = w->findChild<QComboBox*>("cbb_Province");
+        const int all = province->count();
+        QCOMPARE(all, 7);
+
+        province->lineEdit()->clear();
+        typeIntoRegionBox(province, "h");
+        QVERIFY(province->view()->isVisible());
+        typeIntoRegionBox(province, "b");
+        QCOMPARE(itemsOf(province), (QStringList{s("河北"), s("湖北")}));
+        QCOMPARE(province->currentIndex(), -1);
+        QCOMPARE(province->lineEdit()->text(), s("hb"));
+        QCOMPARE(province->lineEdit()->cursorPosition(), 2);
+        QVERIFY(!province->testAttribute(Qt::WA_InputMethodEnabled));
+
+        pickFromOpenList(province, 1);
+        QCOMPARE(province->currentText(), s("湖北"));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("武汉"));
+        QVERIFY(w->findChild<QLabel*>("Label_Notice")->text().startsWith(s("[湖北-武汉] 共包括")));
+        QCOMPARE(w->session()->city(), std::string("武汉"));
+
+        clickArrow(province);
+        QCOMPARE(province->count(), all);
+        QCOMPARE(province->currentText(), s("湖北"));
+        QCOMPARE(province->currentIndex(), province->findText(s("湖北")));
+        province->hidePopup();
+    }
+
+    void initialsSearchCases_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("cq: whole name 重庆") << "cq" << QStringList{s("重庆")};
+        QTest::newRow("s: keys SC SD SH") << "s" << QStringList{s("四川"), s("山东"), s("上海")};
+        QTest::newRow("upper case") << "BJ" << QStringList{s("北京")};
+        QTest::newRow("no match") << "x" << QStringList{};
+    }
+    void initialsSearchCases() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* province = w->findChild<QComboBox*>("cbb_Province");
+        province->lineEdit()->clear();
+        typeIntoRegionBox(province, typed);
+        QCOMPARE(itemsOf(province), shown);
+        QCOMPARE(province->currentIndex(), -1);
+        QCOMPARE(province->lineEdit()->text(), typed);
+    }
+
+    // Erasing the typed text shows every province again.
+    void erasingTheTypedTextShowsEverything() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* province = w->findChild<QComboBox*>("cbb_Province");
+        province->lineEdit()->clear();
+        typeIntoRegionBox(province, "sd");
+        QCOMPARE(province->count(), 1);
+        QTest::keyClick(province->view()->isVisible() ? static_cast<QWidget*>(province->view()) : province->lineEdit(),
+                        Qt::Key_Backspace);
+        QTest::keyClick(province->view()->isVisible() ? static_cast<QWidget*>(province->view()) : province->lineEdit(),
+                        Qt::Key_Backspace);
+        QCOMPARE(province->count(), 7);
+        QVERIFY(province->view()->isVisible());
+    }
+
+    // Typing into the city drop-down narrows the city list; while nothing is picked the
+    // formula panel is hidden and nothing is calculated.
+    void cityInitialsNarrowTheList() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "sd", "");
+        auto* city = w->findChild<QComboBox*>("cbb_City");
+        QVERIFY(itemsOf(city).contains(s("济南")));
+        QVERIFY(itemsOf(city).contains(s("青岛")));
+        city->lineEdit()->clear();
+        typeIntoRegionBox(city, "qd");
+        QCOMPARE(itemsOf(city), QStringList{s("青岛")});
+        QCOMPARE(city->lineEdit()->cursorPosition(), 2);
+        QVERIFY(!w->findChild<QWidget*>("PanelFormula")->isVisible());
+        QVERIFY(memoText(*w).isEmpty());
+        pickFromOpenList(city, 0);
+        QVERIFY(w->findChild<QWidget*>("PanelFormula")->isVisible());
+        QVERIFY(w->findChild<QLabel*>("Label_Notice")->text().startsWith(s("[山东-青岛] 共包括")));
+        clickArrow(city);
+        QVERIFY(city->count() >= 2);
+        city->hidePopup();
+    }
+
+    // The formula selector lists the city's formulas; picking another recalculates, and
+    // the fraction labels show the formula with the denominator centred.
+    void formulaSelectorAndFractionLabels() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "sd", "jn");
+        auto* formulas = w->findChild<QComboBox*>("ComboBoxFormulaInCity");
+        QVERIFY(formulas->count() >= 1);
+        QVERIFY(formulas->itemText(0).startsWith(s("公式一 ")));
+        QCOMPARE(formulas->toolTip(), formulas->currentText());
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
+        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+
+        auto* top = w->findChild<QLabel*>("LabelFormulaTop");
+        auto* b1 = w->findChild<QLabel*>("LabelFormulaBottom1");
+        auto* b2 = w->findChild<QLabel*>("LabelFormulaBottom2");
+        const auto& labels = w->session()->display().labels;
+        QCOMPARE(top->text(), QString::fromStdString(labels.top));
+        QCOMPARE(b1->text(), QString::fromStdString(labels.bottom1));
+        QCOMPARE(b2->text(), QString::fromStdString(labels.bottom2));
+        QCOMPARE(w->findChild<QLabel*>("LabelFormulaLeft")->text(), QString::fromStdString(labels.left));
+        QCOMPARE(w->findChild<QLabel*>("LabelFormulaRight")->text(), QString::fromStdString(labels.right));
+        QVERIFY(!top->text().isEmpty());
+        QVERIFY(b1->alignment() & Qt::AlignRight);
+        const int w1 = QFontMetrics(b1->font()).horizontalAdvance(b1->text());
+        const int w2 = QFontMetrics(b2->font()).horizontalAdvance(b2->text());
+        QCOMPARE(b1->width(), (top->width() - w1 - w2) / 2 + w1);
+        QVERIFY(b2->font().pointSizeF() < b1->font().pointSizeF());
+        QCOMPARE(b2->x(), b1->width());
+
+        if (formulas->count() > 1) {
+            const QString before = memoText(*w);
+            formulas->setFocus();
+            QTest::keyClick(formulas, Qt::Key_Down);
+            QCOMPARE(formulas->currentIndex(), 1);
+            QCOMPARE(memoText(*w), headlessReport(*w, database_));
+            QVERIFY(memoText(*w) != before);
+        }
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // A city with automatic choice: the selector is disabled and ends in the entry the
+    // choice writes; "总公式优先" for such a city is reported and unticked.
+    void automaticCityDisablesTheSelector() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "bj", "bj");
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("北京"));
+        auto* formulas = w->findChild<QComboBox*>("ComboBoxFormulaInCity");
+        QVERIFY(!formulas->isEnabled());
+        QVERIFY(w->findChild<QLabel*>("Label_Notice")->text().endsWith(s(" [按P-t自动选择]")));
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
+        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+        QCOMPARE(formulas->itemText(formulas->count() - 1),
+                 QString::fromStdString(w->session()->formulaEntries().back().text));
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // An error during the calculation: "出错：" + message in a box titled "错误", and the
+    // report so far in the result area.
+    void calculationErrorShowsTheMessageBox() {
+        auto r = rig();
+        writeGbkFile(r->programDir.filePath(s("自定义暴雨强度公式.txt")),
+                     "50001|山东|测试市|4369|abc|0|0|8|0.711\r\n");
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "sd", "cs");
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("测试市"));
+        boxes.boxes.clear();
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "5");
+        QVERIFY(!boxes.boxes.empty());
+        QCOMPARE(boxes.boxes.back().title, s("错误"));
+        QVERIFY(boxes.boxes.back().text.startsWith(s("出错：")));
+        QCOMPARE(boxes.boxes.back().icon, int(QMessageBox::Critical));
+        QVERIFY(memoText(*w).startsWith(s("计算过程：")));
+    }
+
+    // Closing saves the settings (LASTDATA before OPTIONS in a new file, GBK); the next
+    // start restores mode, region, formula and inputs.
+    void settingsAreSavedAndRestored() {
+        auto r = rig();
+        MessageCatcher boxes;
+        QString copy;
+        {
+            auto w = uitest::startWindow(r->paths());
+            copy = w->databaseCopyPath();
+            QVERIFY(QFile::exists(copy));
+            clickMode(*w, 3);
+            chooseRegion(*w, "sd", "qd");
+            QTest::keyClicks(editOf(*w, InputField::FlowArea), "2500");
+            retype(editOf(*w, InputField::RepeatYear), "10");
+            retype(editOf(*w, InputField::BianPoXiShu), "3");
+            auto* pipe = w->findChild<QComboBox*>("cbb_Pipe");
+            pipe->setFocus();
+            QTest::keyClick(pipe, Qt::Key_Up);  // index 6
+            w->close();
+        }
+        QVERIFY(!QFile::exists(copy));
+        const QString file = r->paths().settingsFolder + "/options.ini";
+        const std::string text = readGbkFile(file);
+        QVERIFY(text.find("[LASTDATA]") < text.find("[OPTIONS]"));
+        pluvora::platform::IniFile ini(file.toStdString());
+        QCOMPARE(ini.readString("LASTDATA", "计算类型序号"), std::string("3"));
+        QCOMPARE(ini.readString("LASTDATA", "省"), std::string("山东"));
+        QCOMPARE(ini.readString("LASTDATA", "市"), std::string("青岛"));
+        QCOMPARE(ini.readString("LASTDATA", "重现期"), std::string("10"));
+        QCOMPARE(ini.readString("LASTDATA", "汇水面积"), std::string("2500"));
+        QCOMPARE(ini.readString("LASTDATA", "管材序号"), std::string("6"));
+        QCOMPARE(ini.readString("LASTDATA", "公式编号"), std::string("0"));
+        QCOMPARE(ini.readString("OPTIONS", "显示适用范围图示"), std::string("1"));
+        QVERIFY(!ini.valueExists("LASTDATA", "边坡系数"));
+
+        auto w = uitest::startWindow(r->paths());
+        QVERIFY(w->findChild<QRadioButton*>("RadioButton3")->isChecked());
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentText(), s("山东"));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("青岛"));
+        QCOMPARE(editOf(*w, InputField::RepeatYear)->text(), s("10"));
+        QCOMPARE(editOf(*w, InputField::FlowArea)->text(), s("2500"));
+        QCOMPARE(editOf(*w, InputField::BianPoXiShu)->text(), s("2.0"));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), 6);
+        QCOMPARE(w->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentIndex(), 0);
+        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // Settings files written by hand.
+    void settingsFileCases_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("repeatYear");
+        QTest::addColumn<QString>("stormTime");
+        QTest::addColumn<QString>("channelWidth");
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("city");
+        QTest::newRow("only P") << s("[LASTDATA]\r\n重现期=10\r\n") << 1 << "10" << "5" << "0.40" << s("北京") << s("北京");
+        QTest::newRow("mode 7") << s("[LASTDATA]\r\n计算类型序号=7\r\n") << 1 << "5" << "5" << "0.40" << s("北京") << s("北京");
+        QTest::newRow("blank P") << s("[LASTDATA]\r\n计算类型序号=3\r\n重现期=   \r\n") << 3 << "3" << "20" << "0.40" << s("北京") << s("北京");
+        QTest::newRow("empty width") << s("[LASTDATA]\r\n明沟宽=\r\n") << 1 << "5" << "5" << "" << s("北京") << s("北京");
+        QTest::newRow("mode not a number") << s("[LASTDATA]\r\n计算类型序号=abc\r\n") << 1 << "5" << "5" << "0.40" << s("北京") << s("北京");
+        QTest::newRow("city of another province") << s("[LASTDATA]\r\n省=山东\r\n市=武汉\r\n") << 1 << "5" << "5" << "0.40"
+                                                  << s("山东") << s("济南");
+        QTest::newRow("unknown province") << s("[LASTDATA]\r\n省=火星\r\n市=青岛\r\n") << 1 << "5" << "5" << "0.40"
+                                          << s("北京") << s("北京");
+        QTest::newRow("stored region") << s("[LASTDATA]\r\n省=山东\r\n市=青岛\r\n") << 1 << "5" << "5" << "0.40"
+                                       << s("山东") << s("青岛");
+    }
+    void settingsFileCases() {
+        QFETCH(QString, content);
+        QFETCH(int, mode);
+        QFETCH(QString, repeatYear);
+        QFETCH(QString, stormTime);
+        QFETCH(QString, channelWidth);
+        QFETCH(QString, province);
+        QFETCH(QString, city);
+        auto r = rig();
+        writeGbkFile(r->paths().settingsFolder + "/options.ini", content.toStdString());
+        auto w = uitest::startWindow(r->paths());
+        QVERIFY(w->findChild<QRadioButton*>(QString("RadioButton%1").arg(mode))->isChecked());
+        QCOMPARE(editOf(*w, InputField::RepeatYear)->text(), repeatYear);
+        QCOMPARE(editOf(*w, InputField::StormTime)->text(), stormTime);
+        QCOMPARE(editOf(*w, InputField::GouKuan)->text(), channelWidth);
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentText(), province);
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), city);
+    }
+
+    // A stored pipe index beyond the list leaves no material selected.
+    void pipeIndexBeyondTheList() {
+        auto r = rig();
+        writeGbkFile(r->paths().settingsFolder + "/options.ini", "[LASTDATA]\r\n管材序号=999\r\n");
+        auto w = uitest::startWindow(r->paths());
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), -1);
+    }
+
+    // "显示适用范围图示" toggles itself and is kept in the settings.
+    void areaIllustrationCheckIsKept() {
+        auto r = rig();
+        {
+            auto w = uitest::startWindow(r->paths());
+            QMenuBar* bar = w->menuBar();
+            QAction* fileMenu = bar->actions().at(0);
+            QCOMPARE(fileMenu->text(), s("文件(&F)"));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileMenu).center());
+            QMenu* menu = fileMenu->menu();
+            QTRY_VERIFY(menu->isVisible());
+            QAction* item = w->findChild<QAction*>("menu_ShowAreaDefine");
+            QVERIFY(item->isChecked());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            QVERIFY(!item->isChecked());
+            w->close();
+        }
+        pluvora::platform::IniFile ini((r->paths().settingsFolder + "/options.ini").toStdString());
+        QCOMPARE(ini.readString("OPTIONS", "显示适用范围图示"), std::string("0"));
+        auto w = uitest::startWindow(r->paths());
+        QVERIFY(!w->findChild<QAction*>("menu_ShowAreaDefine")->isChecked());
+    }
+
+    // "帮助" opens the first manual of the program folder; without one nothing happens.
+    void helpOpensTheManual() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        QAction* help = w->findChild<QAction*>("menu_Help");
+        auto clickHelp = [&] {
+            QMenuBar* bar = w->menuBar();
+            QAction* helpMenu = bar->actions().at(3);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(helpMenu).center());
+            QTRY_VERIFY(helpMenu->menu()->isVisible());
+            QTest::mouseClick(helpMenu->menu(), Qt::LeftButton, {}, helpMenu->menu()->actionGeometry(help).center());
+        };
+        clickHelp();
+        QVERIFY(catcher.urls.isEmpty());
+        QFile manual(r->programDir.filePath(s("软件说明书V2.pdf")));
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        QFile other(r->programDir.filePath(s("说明.pdf")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        clickHelp();
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first().toLocalFile(), r->programDir.filePath(s("软件说明书V2.pdf")));
+        QDesktopServices::unsetUrlHandler("file");
+    }
+
+    // "退出" closes the window, saving the settings.
+    void exitClosesAndSaves() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        w->findChild<QAction*>("menu_Exit")->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(QFile::exists(r->paths().settingsFolder + "/options.ini"));
+    }
+
+    // Every menu item is there; the ones whose windows come later are disabled.
+    void menusHoldEveryItem() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        QStringList titles;
+        for (QAction* a : w->menuBar()->actions()) titles << a->text();
+        QCOMPARE(titles, (QStringList{s("文件(&F)"), s("编辑(&E)"), s("工具(&T)"), s("帮助(&H)")}));
+        QStringList items;
+        for (QAction* menu : w->menuBar()->actions())
+            for (QAction* a : menu->menu()->actions())
+                if (!a->isSeparator()) items << a->text();
+        QCOMPARE(items, (QStringList{s("显示适用范围图示"), s("编辑管道参数"), s("退出"), s("保存公式图片(BMP格式)"),
+                                     s("保存公式图片(JPG格式)"), s("保存公式图片(PNG格式)"), s("添加新公式"), s("修改公式"),
+                                     s("删除公式"), s("雨水管优化计算"), s("矩形(梯形)明沟计算"), s("帮助"),
+                                     s("检查更新..."), s("加QQ讨论群"), s("关于")}));
+    }
+
+    // A database of another version ends the program silently.
+    void wrongVersionEndsSilently() {
+        QTemporaryDir dir;
+        const QString old = dir.filePath("old.db");
+        uitest::buildFixtureDatabase(old, "2.15");
+        auto r = rig();
+        r->databaseFile = old;
+        MessageCatcher boxes;
+        auto w = std::make_unique<TFormStormCalc>(r->paths());
+        QSignalSpy ended(w.get(), &TFormStormCalc::programEnded);
+        w->show();
+        QVERIFY(ended.wait(5000));
+        QVERIFY(w->ended());
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(!w->findChild<QComboBox*>("cbb_Province")->isEnabled());
+        w.reset();
+        QVERIFY(!QFile::exists(r->paths().settingsFolder + "/options.ini"));
+    }
+
+    // A missing database copy is reported and ends the program.
+    void missingCopyEndsWithTheMessage() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = std::make_unique<TFormStormCalc>(r->paths());
+        QVERIFY(QFile::remove(w->databaseCopyPath()));
+        QSignalSpy ended(w.get(), &TFormStormCalc::programEnded);
+        w->show();
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].title, s("信息"));
+        QCOMPARE(boxes.boxes[0].text, s("程序文件损坏，请重新下载新程序文件！"));
+        QCOMPARE(boxes.boxes[0].icon, int(QMessageBox::Critical));
+    }
+
+    // The picture folder is taken from "update/res" when "res" is missing.
+    void pictureFolderComesFromTheUpdate() {
+        auto r = rig();
+        QDir program(r->programDir.path());
+        QVERIFY(program.mkpath("update/res"));
+        QFile pic(program.filePath("update/res/1.jpg"));
+        QVERIFY(pic.open(QIODevice::WriteOnly));
+        pic.write("x");
+        pic.close();
+        auto w = std::make_unique<TFormStormCalc>(r->paths());
+        QVERIFY(QFile::exists(program.filePath("res/1.jpg")));
+        QVERIFY(!program.exists("update"));
+
+        auto r2 = rig();
+        QDir program2(r2->programDir.path());
+        QVERIFY(program2.mkpath("res"));
+        QVERIFY(program2.mkpath("update/res"));
+        auto w2 = std::make_unique<TFormStormCalc>(r2->paths());
+        QVERIFY(program2.exists("update/res"));
+    }
+};
+
+QTEST_MAIN(StormCalcTest)
+#include "test_stormcalc.moc"
