@@ -92,7 +92,7 @@ void buildDatabase(const std::vector<TsvTable>& tables, const std::string& outPa
     exec(db.get(), "COMMIT");
 }
 
-void buildDatabaseFromFolder(const std::string& folder, const std::string& outPath, const std::string& password) {
+std::vector<TsvTable> loadTablesFromFolder(const std::string& folder) {
     namespace fs = std::filesystem;
     auto sortedTsvFiles = [](const fs::path& dir) {
         std::vector<fs::path> files;
@@ -130,7 +130,11 @@ void buildDatabaseFromFolder(const std::string& folder, const std::string& outPa
             if (t.name == joined.name) throw std::runtime_error("table " + joined.name + " is both a file and a folder");
         tables.push_back(std::move(joined));
     }
-    buildDatabase(tables, outPath, password);
+    return tables;
+}
+
+void buildDatabaseFromFolder(const std::string& folder, const std::string& outPath, const std::string& password) {
+    buildDatabase(loadTablesFromFolder(folder), outPath, password);
 }
 
 }  // namespace pluvora::dbbuild

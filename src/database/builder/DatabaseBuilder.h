@@ -16,6 +16,7 @@ void buildDatabase(const std::vector<TsvTable>& tables, const std::string& outPa
 
 // Reads every "*.tsv" file of a folder (sorted by name) as one table each, and every
 // sub-folder NAME/ as table NAME joined from its "*.tsv" parts, and builds the database.
+std::vector<TsvTable> loadTablesFromFolder(const std::string& folder);
 void buildDatabaseFromFolder(const std::string& folder, const std::string& outPath, const std::string& password);
 
 }  // namespace pluvora::dbbuild
