@@ -1,0 +1,87 @@
+# pluvora-cli detail: load a data file, run the pass, print/save/export the table.
+source "$(dirname "$0")/lib.sh"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+export TMPDIR="$dir/tmp"
+mkdir -p "$TMPDIR"
+
+# A version 1.10 file of two segments (a pipe and a rectangular channel), written in GBK
+# with CR LF as the program writes it.
+gbk() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t GBK; }
+gbk "室外详细计算文件，版本号1.10，example.invalid" \
+    "管段编号,1-2,2-3" "管段长度m,100.00,50.00" "本段面积ha,0.5000,0.2000" "转输面积ha,," \
+    "重现期Y,3.0,3.0" "汇流时间min,," "管内时间min,," "暴雨强度L/s.ha,," "径流系数,0.650,0.900" \
+    "平均径流系数,," "单位流量L/s.ha,," "附加流量L/s,0.00,0.00" "设计流量L/s,," \
+    "管(沟)材质,塑料管,\"矩形明沟 n=0.013\"" "管径|沟底宽(m),,1.2" "内径mm|沟W×H(m),," \
+    "坡度‰,5.0," "流速m/s,," "排水能力L/s,," "管道坡降m,," > "$dir/in.txt"
+
+out=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --out "$dir/saved.dat" --xlsx "$dir/book.xlsx")
+check "exit status" 0 $?
+check "header row" "管段编号	管段长度m	本段面积ha" "$(printf '%s\n' "$out" | head -1 | cut -f1-3)"
+check "lines: header, 2 rows, 2 totals" 5 "$(printf '%s\n' "$out" | wc -l)"
+check "total length" "总长度	150.00" "$(printf '%s\n' "$out" | sed -n 4p)"
+check "total area" "总面积	0.7000" "$(printf '%s\n' "$out" | sed -n 5p)"
+row1=$(printf '%s\n' "$out" | sed -n 2p)
+row2=$(printf '%s\n' "$out" | sed -n 3p)
+check "row 1 t1 and fall" "10.000 0.500" "$(printf '%s' "$row1" | cut -f6,20 --output-delimiter=' ')"
+check "row 2 passed area, default slope 3.0" "0.5000 3.0" "$(printf '%s' "$row2" | cut -f4,17 --output-delimiter=' ')"
+check "row 2 channel width × depth" 1 "$(printf '%s' "$row2" | cut -f16 | grep -c '^1\.2×0\.[0-9]*$')"
+# The second segment's time is the first one's plus its flow time.
+t2=$(printf '%s' "$row1" | awk -F'\t' '{printf "%.3f", $6 + $7}')
+check "row 2 concentration time" "$t2" "$(printf '%s' "$row2" | cut -f6)"
+
+check "saved under .txt" yes "$([ -f "$dir/saved.txt" ] && [ ! -e "$dir/saved.dat" ] && echo yes)"
+check "saved header in GBK" 1 "$(head -1 "$dir/saved.txt" | iconv -f GBK -t UTF-8 | grep -c '^室外详细计算文件，版本号1.10，')"
+check "saved line ends CR LF" 21 "$(grep -c $'\r$' "$dir/saved.txt")"
+
+py=/usr/bin/python3; [ -x "$py" ] || py=python3
+check "workbook opens" "1-2 2-3" "$("$py" - "$dir/book.xlsx" <<'PY'
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Sheet1"]
+print(ws["A14"].value, ws["A15"].value)
+PY
+)"
+check "no working folder left" "" "$(ls "$TMPDIR")"
+
+# The saved file loads again; the re-calculation reproduces the results.
+again=$("$CLI" detail "$dir/saved.txt" --province 北京 --city 北京 --recalc)
+check "re-calculation of the saved table" "$out" "$again"
+
+json=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --json)
+check "json keys" "rows total_length total_area error display" \
+    "$(printf '%s' "$json" | "$py" -c 'import json,sys; print(" ".join(json.load(sys.stdin).keys()))')"
+check "json rows of 20 cells" "2 20 150.00" \
+    "$(printf '%s' "$json" | "$py" -c 'import json,sys; d=json.load(sys.stdin); print(len(d["rows"]), len(d["rows"][0]), d["total_length"])')"
+
+# Re-calculation of a table never calculated: the pipe has no diameter.
+err=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --recalc 2>&1 >"$dir/stdout")
+check "missing diameter: exit 1" 1 $?
+check "missing diameter: message" '在管段"1-2"发现错误管径数据，请检查或先初算' "$err"
+check "missing diameter: table printed" 5 "$(wc -l < "$dir/stdout")"
+check "missing diameter: totals written" "总长度	150.00" "$(sed -n 4p "$dir/stdout")"
+
+json=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --recalc --json 2>/dev/null)
+check "json error" '在管段"1-2"发现错误管径数据，请检查或先初算' \
+    "$(printf '%s' "$json" | "$py" -c 'import json,sys; print(json.load(sys.stdin)["error"])')"
+
+# Files that are no data files.
+printf 'hello\r\n' > "$dir/other.txt"
+head -c 300 /dev/urandom > "$dir/random.bin"
+: > "$dir/empty.txt"
+for f in other.txt random.bin empty.txt; do
+    err=$("$CLI" detail "$dir/$f" --province 北京 --city 北京 2>&1 >/dev/null)
+    check "refused $f: exit 1" 1 $?
+    check "refused $f: message" "该文件不是室外详细计算数据文件！！" "$err"
+done
+
+# A workbook that cannot be written.
+err=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --xlsx "$dir/no/such/book.xlsx" 2>&1 >/dev/null)
+check "unwritable workbook: exit 1" 1 $?
+check "unwritable workbook: message" "创建文件不成功，请确定文件是否被占用！" "$err"
+check "unwritable workbook: no working folder left" "" "$(ls "$TMPDIR")"
+
+"$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --inner --no-inner >/dev/null 2>&1
+check "--inner with --no-inner: usage error" 2 $?
+"$CLI" detail --province 北京 --city 北京 >/dev/null 2>&1
+check "no file: usage error" 2 $?
+finish

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "calc/FormulaChoice.h"
+#include "calc/UnitCommon.h"
+#include "calc/Units.h"
+#include "network/NetworkPass.h"
+#include "PassFixture.h"
+
+using namespace pluvora::network;
+using pluvora::calc::FormatFixed;
+
+namespace {
+
+struct Seg {
+    double length;
+    double areaHa;
+    double psi;
+    std::string material = "塑料管";
+    double slope = 5;
+    double extraFlow = 0;
+    double width = 0.4;  // channels
+};
+
+SegmentTable chain(const std::vector<Seg>& segs) {
+    SegmentTable t;
+    for (const Seg& s : segs) {
+        SegmentInput in;
+        in.length = s.length;
+        in.area = s.areaHa;
+        in.returnPeriod = 3;
+        in.runoffCoefficient = s.psi;
+        in.material = s.material;
+        in.bottomWidth = s.width;
+        in.roughnessText = "0.013";
+        in.sideSlopeText = "2";
+        in.slope = s.slope;
+        in.additionalFlow = s.extraFlow;
+        t.writeSegmentRow(SegmentEditMode::Add, in);
+    }
+    return t;
+}
+
+double num(const SegmentTable& t, int col, int row) { return std::stod(t.cell(col, row)); }
+
+std::string runPass(SegmentTable& t, passfixture::Session& f, bool recalc) {
+    f.s.data().A_是复算 = recalc;
+    try {
+        CalcDetailSegments(t, f.s);
+    } catch (const DetailPassError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Checks the columns every computed row must satisfy, from its own texts.
+void expectRowConsistent(const SegmentTable& t, int r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    double q = passfixture::intensity(num(t, kColReturnPeriod, r), num(t, kColConcTime, r));
+    EXPECT_EQ(t.cell(kColIntensity, r), FormatFixed(2, q));
+    EXPECT_EQ(t.cell(kColUnitFlow, r), FormatFixed(2, num(t, kColAvgRunoff, r) * num(t, kColIntensity, r)));
+    double areaHa = num(t, kColArea, r) + num(t, kColPassedArea, r);
+    double extra = pluvora::calc::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
+    double design = num(t, kColAvgRunoff, r) * q * areaHa + extra;
+    EXPECT_NEAR(num(t, kColDesignFlow, r), design, 0.0051);
+    EXPECT_EQ(t.cell(kColFall, r), FormatFixed(3, num(t, kColSlope, r) * num(t, kColLength, r) / 1000));
+    EXPECT_NEAR(num(t, kColFlowTime, r), num(t, kColLength, r) / num(t, kColVelocity, r) / 60,
+                0.0006 + num(t, kColFlowTime, r) * 0.005 / num(t, kColVelocity, r));
+    if (r + 1 < t.rowCount())
+        EXPECT_EQ(t.cell(kColConcTime, r + 1), FormatFixed(3, num(t, kColConcTime, r) + num(t, kColFlowTime, r)));
+    // The capacity carries the design flow in a preliminary calculation.
+    EXPECT_GE(num(t, kColCapacity, r) + 0.0005, num(t, kColDesignFlow, r) - 0.005);
+}
+
+}  // namespace
+
+TEST(NetworkPass, OneSegmentPreliminary) {
+    passfixture::Session f;
+    SegmentTable t = chain({{100, 0.5, 0.65}});
+    ASSERT_EQ(runPass(t, f, false), "");
+    EXPECT_EQ(t.cell(kColPassedArea, 1), "0.0000");
+    EXPECT_EQ(t.cell(kColConcTime, 1), "10.000");
+    EXPECT_EQ(t.cell(kColAvgRunoff, 1), t.cell(kColRunoff, 1));
+    EXPECT_EQ(t.cell(kColFall, 1), "0.500");
+    EXPECT_EQ(t.totalAreaNum, "0.5000");
+    EXPECT_EQ(t.totalPipeLength, "100.00");
+    expectRowConsistent(t, 1);
+
+    // The smallest listed diameter that carries the flow (by inner diameter, full pipe).
+    EXPECT_EQ(t.cell(kColDiameter, 1).substr(0, 2), "dn");
+    double nominal = std::stod(t.cell(kColDiameter, 1).substr(2));
+    const double nominals[] = {200, 300, 400, 500}, inners[] = {190, 285, 380, 475};
+    const double flow = num(t, kColDesignFlow, 1) / 1000;
+    for (int i = 0; i < 4; ++i) {
+        pluvora::calc::FlowSection s;
+        ASSERT_TRUE(pluvora::calc::PipeFlowCapacity(inners[i], 1.0, 5, 0.009, s));
+        if (nominals[i] < nominal) EXPECT_LT(s.flow_m3s, flow);
+        if (nominals[i] == nominal) {
+            EXPECT_GE(s.flow_m3s, flow - 1e-5);
+            EXPECT_EQ(t.cell(kColInner, 1), pluvora::calc::FormatGeneral(inners[i]));
+            EXPECT_EQ(t.cell(kColVelocity, 1), FormatFixed(2, s.velocity_ms));
+            EXPECT_EQ(t.cell(kColCapacity, 1), FormatFixed(3, s.flow_m3s * 1000));
+        }
+    }
+}
+
+TEST(NetworkPass, ChainPassesOnAreasRunoffAndTimes) {
+    passfixture::Session f;
+    SegmentTable t = chain({{60, 0.02, 0.5}, {80, 0.03, 0.9, "钢管", 8}, {120, 0.25, 0.6, "塑料管", 4, 5}});
+    t.setCell(kColSlope, 3, "");           // filled with the default slope 3.0
+    t.setCell(kColExtraFlow, 2, "abc");    // not a number: counts as 0
+    ASSERT_EQ(runPass(t, f, false), "");
+    EXPECT_EQ(t.cell(kColPassedArea, 2), "0.0200");
+    EXPECT_EQ(t.cell(kColAvgRunoff, 2), "0.740");  // (0.9·0.03 + 0.02·0.5) / 0.05
+    EXPECT_EQ(t.cell(kColPassedArea, 3), "0.0500");
+    EXPECT_EQ(t.cell(kColSlope, 3), "3.0");
+    EXPECT_EQ(t.cell(kColFall, 3), "0.360");
+    EXPECT_EQ(t.totalAreaNum, "0.3000");
+    EXPECT_EQ(t.totalPipeLength, "260.00");
+    EXPECT_EQ(t.cell(kColDiameter, 2).substr(0, 1), "D");  // the steel pipe's prefix
+    for (int r = 1; r <= 3; ++r) expectRowConsistent(t, r);
+    // Each segment has its own duration, hence its own intensity.
+    EXPECT_NE(t.cell(kColIntensity, 1), t.cell(kColIntensity, 3));
+    EXPECT_EQ(f.s.data().A_重现期, 3);
+}
+
+TEST(NetworkPass, RecalculationReproducesThePreliminaryResults) {
+    passfixture::Session f;
+    SegmentTable t = chain({{60, 0.02, 0.5}, {80, 0.03, 0.9, "钢管", 8}, {50, 0.1, 0.6, "梯形明沟", 2}});
+    ASSERT_EQ(runPass(t, f, false), "");
+    SegmentTable before = t;
+    ASSERT_EQ(runPass(t, f, true), "");
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 0; c < kSegmentColumns; ++c) EXPECT_EQ(t.cell(c, r), before.cell(c, r)) << r << "," << c;
+}
+
+TEST(NetworkPass, ChannelsFindTheirDepthAtTheirOwnSlope) {
+    passfixture::Session f;
+    SegmentTable t = chain({{40, 0.3, 0.7, "矩形明沟", 7}, {40, 0.3, 0.7, "梯形明沟", 1.5}});
+    ASSERT_EQ(runPass(t, f, false), "");
+    EXPECT_EQ(t.cell(kColMaterial, 2), "梯形明沟 n=0.013 m=2");
+    for (int r = 1; r <= 2; ++r) {
+        expectRowConsistent(t, r);
+        const std::string& wh = t.cell(kColInner, r);
+        ASSERT_EQ(wh.substr(0, 5), "0.4×") << wh;
+        double h = std::stod(wh.substr(5));
+        // The depth is the first millimetre that carries the design flow at the row's slope.
+        double m = r == 2 ? 2 : 0, i = num(t, kColSlope, r) / 1000;
+        pluvora::calc::FlowSection at, below;
+        ASSERT_TRUE(pluvora::calc::ChannelFlowCapacity(m, i, 0.013, h, 0.4, at));
+        ASSERT_TRUE(pluvora::calc::ChannelFlowCapacity(m, i, 0.013, h - 0.001, 0.4, below));
+        EXPECT_LT(below.flow_m3s * 1000, num(t, kColDesignFlow, r) + 0.005);
+        EXPECT_EQ(t.cell(kColVelocity, r), FormatFixed(2, at.velocity_ms));
+        EXPECT_EQ(t.cell(kColDiameter, r), "0.4");
+    }
+}
+
+TEST(NetworkPass, FailuresStopAtTheSegmentWithTheirMessages) {
+    struct Case {
+        const char* what;
+        std::vector<Seg> segs;
+        bool recalc;
+        std::string message;
+        std::function<void(SegmentTable&)> prepare;
+    };
+    const Case cases[] = {
+        {"pipe beyond the largest diameter", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "塑料管", 5, 5000}, {30, 0.1, 0.6}}, false,
+         "管段\"2-3\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！", {}},
+        {"unknown material", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "无此管材"}, {30, 0.1, 0.6}}, false,
+         "管段\"2-3\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！", {}},
+        {"re-calculation without diameter", {{30, 0.1, 0.6}, {30, 0.1, 0.6}, {30, 0.1, 0.6}}, true,
+         "在管段\"2-3\"发现错误管径数据，请检查或先初算",
+         [](SegmentTable& t) { t.setCell(kColDiameter, 1, "dn300"); }},
+        {"diameter not in the list", {{30, 0.1, 0.6}, {30, 0.1, 0.6}, {30, 0.1, 0.6}}, true,
+         "管段\"2-3\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！",
+         [](SegmentTable& t) { t.setCell(kColDiameter, 1, "dn300"); t.setCell(kColDiameter, 2, "dn250"); }},
+        {"channel too deep", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "矩形明沟", 3, 1e7}, {30, 0.1, 0.6}}, false,
+         "管段\"2-3\"有效水深大于100m，\r\n请增加沟宽或者更换管材！", {}},
+        {"channel re-calculation without depth", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "矩形明沟"}, {30, 0.1, 0.6}}, true,
+         "在管段\"2-3\"发现错误有效水深，请检查或先初算",
+         [](SegmentTable& t) { t.setCell(kColDiameter, 1, "dn300"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        passfixture::Session f;
+        SegmentTable t = chain(c.segs);
+        t.setCell(kColVelocity, 3, "9.99");  // a former result of the row below
+        if (c.prepare) c.prepare(t);
+        EXPECT_EQ(runPass(t, f, c.recalc), c.message);
+        // Rows above are computed, the failing row has its flow columns, the row below
+        // keeps its former contents; the totals are written.
+        EXPECT_FALSE(t.cell(kColVelocity, 1).empty());
+        EXPECT_FALSE(t.cell(kColDesignFlow, 2).empty());
+        EXPECT_FALSE(t.cell(kColIntensity, 2).empty());
+        EXPECT_EQ(t.cell(kColVelocity, 2), "");
+        EXPECT_EQ(t.cell(kColVelocity, 3), "9.99");
+        EXPECT_EQ(t.cell(kColIntensity, 3), "");
+        EXPECT_EQ(t.totalPipeLength, "90.00");
+    }
+}
+
+TEST(NetworkPass, OtherErrorsAndEmptyTable) {
+    {
+        passfixture::Session f;
+        SegmentTable t = chain({{30, 0.1, 0.6}});
+        t.setCell(kColLength, 1, "3O.00");  // a letter O
+        std::string msg = runPass(t, f, false);
+        EXPECT_EQ(msg.rfind("出错：", 0), 0u) << msg;
+    }
+    {
+        // A city whose choice evaluates no formula: the pass stops instead of using stale values.
+        passfixture::Session f("零类市");
+        SegmentTable t = chain({{30, 0.1, 0.6}});
+        EXPECT_EQ(runPass(t, f, false), "出错：没有对应的公式");
+        EXPECT_EQ(t.cell(kColVelocity, 1), "");
+    }
+    {
+        passfixture::Session f;
+        SegmentTable t;
+        EXPECT_EQ(runPass(t, f, false), "");
+        EXPECT_TRUE(t.isEmpty());
+        EXPECT_EQ(t.totalPipeLength, "0.00");
+        EXPECT_EQ(t.cell(kColPassedArea, 1), "");
+    }
+}
