@@ -185,10 +185,11 @@ std::string typedKey(std::string_view typed) { return initialsKey(upperAscii(tri
 void RegionList::add(const std::string& name) {
     RegionEntry entry{initialsKey(name), name};
     auto key = sortKey(entry);
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [](const RegionEntry& e, const auto& k) { return sortKey(e) < k; });
-    if (it != entries_.end() && sortKey(*it) == key) return;
-    entries_.insert(it, std::move(entry));
+    auto it = std::lower_bound(sortKeys_.begin(), sortKeys_.end(), key);
+    if (it != sortKeys_.end() && *it == key) return;
+    auto at = it - sortKeys_.begin();
+    sortKeys_.insert(it, std::move(key));
+    entries_.insert(entries_.begin() + at, std::move(entry));
 }
 
 std::vector<std::string> RegionList::names() const {

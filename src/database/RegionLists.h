@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pluvora::database {
@@ -30,7 +31,10 @@ class RegionList {
 public:
     // Adds the entry key=name unless an equal one is present.
     void add(const std::string& name);
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        sortKeys_.clear();
+    }
 
     const std::vector<RegionEntry>& entries() const { return entries_; }
     std::vector<std::string> names() const;  // in list order
@@ -41,6 +45,8 @@ public:
 
 private:
     std::vector<RegionEntry> entries_;
+    // Per entry: key and name as GBK bytes with ASCII upper-cased, the order of the list.
+    std::vector<std::pair<std::string, std::string>> sortKeys_;
 };
 
 // Provinces of the visible database rows plus the province field of every user formula
