@@ -167,7 +167,8 @@ TFormStormCalc::TFormStormCalc(const StormCalcPaths& paths, QWidget* parent) : Q
 }
 
 TFormStormCalc::~TFormStormCalc() {
-    if (!settingsSaved_) saveSettingsNow();
+    // A window whose start-up never loaded the settings has nothing of the user's to keep.
+    if (!settingsSaved_ && started_) saveSettingsNow();
     // The session's database closes its connection and deletes the copy.
 }
 
@@ -176,7 +177,7 @@ QString TFormStormCalc::databaseCopyPath() const { return q(session_->database()
 void TFormStormCalc::closeEvent(QCloseEvent* event) {
     if (!settingsSaved_ && !ended_) {
         session_->database().close();
-        saveSettingsNow();
+        if (started_) saveSettingsNow();
     }
     QMainWindow::closeEvent(event);
 }
@@ -252,14 +253,14 @@ void TFormStormCalc::buildTopGroup() {
 
     Label_Notice = new QLabel(QString::fromUtf8("出处："), groupTop_);
     Label_Notice->setObjectName("Label_Notice");
-    Label_Notice->setGeometry(8, 117, 236, 20);
+    Label_Notice->setGeometry(8, 117, 200, 20);
     chk_ShowMainFOnly = new QCheckBox(QString::fromUtf8("总公式优先，取消自动选择"), groupTop_);
     chk_ShowMainFOnly->setObjectName("chk_ShowMainFOnly");
     chk_ShowMainFOnly->setToolTip(QString::fromUtf8("优先显示主公式，取消根据P-t自动选择"));
-    chk_ShowMainFOnly->setGeometry(246, 117, 130, 20);
+    chk_ShowMainFOnly->setGeometry(208, 117, 172, 20);
     LabelNewFormula = new QLabel(QString::fromUtf8(" 我有新公式 "), groupTop_);
     LabelNewFormula->setObjectName("LabelNewFormula");
-    LabelNewFormula->setGeometry(378, 117, 66, 20);
+    LabelNewFormula->setGeometry(380, 117, 66, 20);
     LabelNewFormula->setCursor(Qt::PointingHandCursor);
     {
         QFont f = LabelNewFormula->font();
@@ -350,6 +351,10 @@ void TFormStormCalc::buildBottomGroup() {
     Memo_Result->setObjectName("Memo_Result");
     Memo_Result->setReadOnly(true);
     Memo_Result->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The report is kept selected (so the memo scrolls to its end); the selection only
+    // shows while the memo has the focus.
+    Memo_Result->setStyleSheet(
+        "QPlainTextEdit:!focus { selection-background-color: palette(base); selection-color: palette(text); }");
 
     Panel_CalcDetail = new QFrame(groupBottom_);
     Panel_CalcDetail->setObjectName("Panel_CalcDetail");
@@ -1006,6 +1011,7 @@ void TFormStormCalc::MyCalcFuncMain() {
         if (currentMode() != CalcMode::OutdoorDetailed) {
             Memo_Result->setPlainText(crlfToLf(result.report));
             Memo_Result->selectAll();
+            Memo_Result->ensureCursorVisible();
         }
         break;
     case CalcStatus::Failed:
