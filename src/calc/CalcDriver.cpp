@@ -165,8 +165,9 @@ CalcResult CalcSession::MyCalcFuncMain() {
     report_ = kReportStart;
 
     try {
-        auto autoRow = db_->automaticCity(province_, city_);
-        if (!autoRow || showMainFormulaOnly) {
+        // The city's autocity row was read when its formula list was built; the database
+        // never changes while the program runs, so the list's copy is the row in force.
+        if (!list_.automatic || showMainFormulaOnly) {
             const int record =
                 selectedEntry_ >= 0 ? list_.entries[static_cast<std::size_t>(selectedEntry_)].formula : -1;
             if (record < 0 || record >= static_cast<int>(list_.formulas.size())) {
@@ -177,7 +178,7 @@ CalcResult CalcSession::MyCalcFuncMain() {
             display_.labels = BuildFormulaText(*current_);
             CalcStormIntensity(*this);
         } else {
-            switch (autoRow->calc_type) {
+            switch (list_.calc_type) {
             case 1: ChooseFormulaOrInterpolate(*this); break;
             case 2:
             case 4: ChooseFormulaOrNone(*this); break;

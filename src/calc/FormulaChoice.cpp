@@ -327,10 +327,11 @@ void ChooseFormulaOrInterpolate(CalcSession& s) {
 
 void LookupStormTable(CalcSession& s) {
     const TAllData& d = s.data();
-    database::FormulaDatabase& db = s.database();
     std::optional<database::DirectIntensityRow> row;
-    if (auto city = db.automaticCity(d.Province, d.City)) {
-        row = db.directIntensity(city->autocityid, static_cast<int>(d.A_重现期), static_cast<int>(d.A_降雨历时));
+    const auto& list = s.cityFormulaList();
+    if (list.automatic) {
+        row = s.database().directIntensity(list.autocityid, static_cast<int>(d.A_重现期),
+                                           static_cast<int>(d.A_降雨历时));
     }
     std::string& r = s.report();
     r += FormatText("依据重现期P=%g年，降雨历时t=%g分钟进行数据库查询……", {d.A_重现期, d.A_降雨历时}) + CRLF;
