@@ -108,14 +108,17 @@ PipeRow readPipe(const Statement& s) {
     return row;
 }
 
+// Writes the database bytes to a new unique temporary file; any failure is a FileError.
 std::string writeCopy(std::string_view bytes) {
-    fs::path p = platform::createUniqueTempFile("tmp");
+    fs::path p;
     try {
+        p = platform::createUniqueTempFile("tmp");
         platform::writeFileAtomically(p, bytes);
-    } catch (...) {
+    } catch (const std::exception& e) {
         std::error_code ec;
-        fs::remove(p, ec);
-        throw;
+        if (!p.empty()) fs::remove(p, ec);
+        if (dynamic_cast<const platform::FileError*>(&e)) throw;
+        throw platform::FileError(std::string("cannot write the database copy: ") + e.what());
     }
     return p.string();
 }

@@ -270,3 +270,18 @@ TEST(FormulaDatabaseQueries, TypeThatIsNoWholeNumberIsAnError) {
     EXPECT_THROW(db->formulasOfCity("北京", "北京"), DatabaseError);
     EXPECT_EQ(db->formulasOfCity("上海", "上海").size(), 3u);  // rows stored as text digits still read
 }
+
+TEST(FormulaDatabaseOpen, CopyThatCannotBeWrittenIsAnError) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    fixture::TempFolder folder;
+    const auto missing = folder.path / "no-such-folder";
+    const std::string bytes = fixture::databaseBytes(fixture::tables());
+    setenv("TMPDIR", missing.c_str(), 1);
+    EXPECT_THROW(FormulaDatabase db(bytes, fixture::kPassword), pluvora::platform::FileError);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(missing));
+}
