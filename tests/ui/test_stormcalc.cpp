@@ -568,6 +568,32 @@ private slots:
         QVERIFY(boxes.boxes.empty());
     }
 
+    // Ticking "总公式优先，取消自动选择" for a city with automatic choice drops the entry
+    // "临时", enables the selector and calculates the picked formula.
+    void mainFormulaFirstForAnAutomaticCity() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "bj", "bj");
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
+        auto* formulas = w->findChild<QComboBox*>("ComboBoxFormulaInCity");
+        auto* mainOnly = w->findChild<QCheckBox*>("chk_ShowMainFOnly");
+        QTest::mouseClick(mainOnly, Qt::LeftButton, {}, QPoint(6, mainOnly->height() / 2));
+        QVERIFY(mainOnly->isChecked());
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(formulas->isEnabled());
+        QVERIFY(formulas->count() > 0);
+        for (int i = 0; i < formulas->count(); ++i) QVERIFY(!formulas->itemText(i).contains(s("临时")));
+        // 北京's formulas carry no "总公式" title and no P in n: all of them stay.
+        QCOMPARE(formulas->count(), int(w->session()->cityFormulas().size()));
+        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+
+        QTest::mouseClick(mainOnly, Qt::LeftButton, {}, QPoint(6, mainOnly->height() / 2));
+        QVERIFY(!formulas->isEnabled());
+        QCOMPARE(formulas->itemText(formulas->count() - 1),
+                 QString::fromStdString(w->session()->formulaEntries().back().text));
+    }
+
     // An error during the calculation: "出错：" + message in a box titled "错误", and the
     // report so far in the result area.
     void calculationErrorShowsTheMessageBox() {
