@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTimer>
+#include <memory>
 
 #include "ui/UnitStormCalc.h"
 
@@ -37,7 +39,15 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf("--screenshot"); i >= 0 && i + 1 < args.size()) screenshotFolder = args[i + 1];
 
-    TFormStormCalc window;
+    std::unique_ptr<TFormStormCalc> created;
+    try {
+        created = std::make_unique<TFormStormCalc>();
+    } catch (const std::exception& e) {
+        // The database copy could not be written: the program does not start.
+        QMessageBox::critical(nullptr, QString::fromUtf8("错误"), QString::fromUtf8("出错：") + QString::fromUtf8(e.what()));
+        return 1;
+    }
+    TFormStormCalc& window = *created;
     QObject::connect(&window, &TFormStormCalc::programEnded, &app,
                      [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); });
     if (!screenshotFolder.isEmpty()) {
