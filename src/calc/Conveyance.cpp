@@ -1,5 +1,7 @@
 #include "calc/Conveyance.h"
 
+#include <optional>
+
 #include "calc/CalcSession.h"
 #include "calc/MaterialRecord.h"
 #include "calc/PipeCatalogue.h"
@@ -26,16 +28,26 @@ struct PipeFields {
     double& capacity_m3h;
 };
 
-bool sizePipe(PipeCatalogue& catalogue, const std::string& material, bool byInner, double flow_m3s, double fill,
+// The material record, read once per sizing (every search of one calculation uses the same
+// material); nothing when reading fails, which makes every search fail.
+std::optional<MaterialRecord> readMaterial(PipeCatalogue& catalogue, const std::string& name) {
+    try {
+        return catalogue.ReadMaterialRecord(name);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool sizePipe(const std::optional<MaterialRecord>& material, bool byInner, double flow_m3s, double fill,
               double slope, PipeFields f) {
+    if (!material) return false;  // outputs untouched
     PipeSearchResult out;
     out.nominalDiameter_mm = f.nominal;
     out.calcDiameter_mm = f.calc;
     out.prefix = f.prefix;
     out.flow_m3s = f.capacity_m3s;
     out.velocity_ms = f.velocity;
-    const MaterialReader read = [&] { return catalogue.ReadMaterialRecord(material); };
-    const bool ok = FindPipeDiameter(read, byInner, flow_m3s, fill, slope, out);
+    const bool ok = FindPipeDiameter(*material, byInner, flow_m3s, fill, slope, out);
     f.nominal = out.nominalDiameter_mm;
     f.calc = out.calcDiameter_mm;
     f.prefix = out.prefix;
@@ -68,8 +80,10 @@ void SizeConveyance(CalcSession& s) {
             d.A_立管排水能力_ls = 0;
         }
     }
+    std::optional<MaterialRecord> material;
+    if (!channel) material = readMaterial(catalogue, d.A_管道材质);
     if (!channel) {
-        d.A_横管状态 = sizePipe(catalogue, d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 1.0, d.A_横管坡度,
+        d.A_横管状态 = sizePipe(material, d.A_按内径计算, d.A_雨水流量_m3s, 1.0, d.A_横管坡度,
                                 {d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀, d.A_横管排水能力_m3s,
                                  d.A_横管流速_ms, d.A_横管排水能力_ls, d.A_横管排水能力_m3h});
     } else {
@@ -81,7 +95,7 @@ void SizeConveyance(CalcSession& s) {
         d.A_明沟最大流量_ls = depth.capacity_ls;
     }
     if (mode == CalcMode::RoofMulti) {
-        d.A_悬吊管状态 = sizePipe(catalogue, d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 0.8, d.A_悬吊管坡度,
+        d.A_悬吊管状态 = sizePipe(material, d.A_按内径计算, d.A_雨水流量_m3s, 0.8, d.A_悬吊管坡度,
                                   {d.A_悬吊管管径, d.A_悬吊管计算管径, d.A_悬吊管管径前缀, d.A_悬吊管排水能力_m3s,
                                    d.A_悬吊管流速_ms, d.A_悬吊管排水能力_ls, d.A_悬吊管排水能力_m3h});
     }

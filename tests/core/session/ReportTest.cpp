@@ -5,7 +5,12 @@
 #include "SessionFixture.h"
 #include "calc/FormulaChoice.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "calc/PipeCatalogue.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
 
 using namespace pluvora::calc;
 using F = InputField;
@@ -573,4 +578,35 @@ TEST(Report, StartupFlagComputesNothing) {
     EXPECT_EQ(r.status, CalcStatus::Idle);
     EXPECT_EQ(r.report, "");
     EXPECT_FALSE(r.inputError.has_value());
+}
+
+TEST(Report, CustomMaterialHasNoRiserButItsOwnDiameters) {
+    sessionfixture::Session s(CalcMode::RoofSingle, "测试省", "普通市");
+    // A material only the custom pipe file holds, and one whose list is no number.
+    pluvora::platform::writeFileAtomically(
+        s.folder.path / kCustomPipeFileName,
+        pluvora::platform::utf8ToGbk("[自定义管]\r\nDiamter=90|250\r\nInnerDiamter=85|240\r\nPrefix=De\r\n"
+                                     "CrudeRadio=0.009\r\nPipeType=塑料管\r\n"
+                                     "[坏管]\r\nDiamter=90|abc\r\nInnerDiamter=85|240\r\nPrefix=De\r\n"
+                                     "CrudeRadio=0.009\r\nPipeType=塑料管\r\n"));
+    s->loadMaterials();
+    s->setMode(CalcMode::RoofSingle);
+    s->inputs()[F::FlowArea] = "80";  // 4.07 L/s: De90 (85 mm inside) carries 4.84 L/s
+    const auto& names = s->materials();
+    auto index = [&](const char* name) {
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    s->selectMaterial(index("自定义管"));
+    auto r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_NE(r.report.find(crlf("[立管计算]\n  × 雨水流量超出立管最大管径排水能力！！\n")), std::string::npos);
+    EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  最小管径 = De90 ")), std::string::npos);
+    EXPECT_EQ(s->data().A_横管计算管径, 85);
+
+    s->selectMaterial(index("坏管"));
+    r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  × 雨水流量超出该管材最大管径排水能力！！\n")),
+              std::string::npos);
+    EXPECT_FALSE(s->data().A_横管状态);
 }
