@@ -171,6 +171,14 @@ private slots:
         QVERIFY(QDir(r->paths().settingsFolder).exists());
         QVERIFY(!QFile::exists(w->settingsFile()));
         QCOMPARE(w->windowTitle(), s("PluvoraVer2.16"));
+        QCOMPARE(w->centralWidget()->size(), QSize(459, 623));
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+        auto* top = w->findChild<QGroupBox*>("GroupBoxTop");
+        auto* bottom = w->findChild<QGroupBox*>("GroupBoxBottom");
+        QCOMPARE(top->height(), 141);
+        QCOMPARE(bottom->y(), top->y() + 141 + 4);
+        QCOMPARE(bottom->geometry().bottom(), 623 - 4 - 1);
         QVERIFY(w->findChild<QComboBox*>("cbb_Province")->isEnabled());
         QVERIFY(w->findChild<QComboBox*>("cbb_City")->isEnabled());
         QVERIFY(!w->startupFlag());
