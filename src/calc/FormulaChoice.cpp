@@ -1,5 +1,6 @@
 #include "calc/FormulaChoice.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -189,6 +190,17 @@ std::string EvalIntervalVariable(const std::string& text, double P, double t) {
     std::string expr = upperAscii(text);
     replaceAll(expr, "LN", "*eg");
     replaceAll(expr, "LG", "*10g");
+    // A P or T written directly after a number or a closing parenthesis multiplies it
+    // ("12.8P^0.231" is 12.8·P^0.231); without the "*" the number of P would be appended
+    // to the digits before it (12.85^0.231 for P = 5).
+    for (std::size_t i = 1; i < expr.size(); ++i) {
+        const char c = expr[i];
+        const char before = expr[i - 1];
+        if ((c == 'P' || c == 'T') && (std::isdigit(static_cast<unsigned char>(before)) || before == '.' || before == ')')) {
+            expr.insert(i, 1, '*');
+            ++i;
+        }
+    }
     replaceAll(expr, "P", FormatGeneral(P));
     replaceAll(expr, "T", FormatGeneral(t));
     return formatUpToFiveDecimals(TFormula().Calc(expr));

@@ -57,8 +57,9 @@ double conditionReturnPeriod(const std::string& condition);
 std::string formatUpToFiveDecimals(double value);
 
 // 区间变量计算 of one coefficient text: upper-cases it, turns "LN" into "*eg" and "LG" into
-// "*10g", writes P and t in and evaluates it; returns the value formatted "###0.#####".
-// Throws the evaluator's error.
+// "*10g" (a logarithm multiplies what stands before it, so a text that begins with one
+// fails), puts "*" between a number or ")" and a following P or T, writes P and t in and
+// evaluates it; returns the value formatted "###0.#####". Throws the evaluator's error.
 std::string EvalIntervalVariable(const std::string& text, double P, double t);
 
 // Fills `working` by linear interpolation in P between the lower formula A and the upper

@@ -80,3 +80,29 @@ TEST(FiveDecimals, Table) {
                         {9.999999, "10"}};
     for (const auto& r : rows) EXPECT_EQ(formatUpToFiveDecimals(r.v), r.text) << r.v;
 }
+
+TEST(IntervalVariable, Table) {
+    struct Row {
+        const char* text;
+        double P, t;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"12.8P^0.231", 5, 10, "18.56402"},         // 12.8·5^0.231, not 12.85^0.231
+        {"0.5+0.1*P", 2, 10, "0.7"},
+        {"30.239-3.067ln(P-4.527)", 10, 10, "25.02563"},   // 30.239 - 3.067·ln(5.473)
+        {"0.8lg(P)", 100, 10, "1.6"},
+        {"t/10+p", 3, 25, "5.5"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(EvalIntervalVariable(r.text, r.P, r.t), r.value);
+    }
+    // A coefficient that begins with a logarithm begins with "*": the evaluator's underflow.
+    try {
+        EvalIntervalVariable("ln(P)", 5, 10);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Unbalanced stack or queue operation");
+    }
+}
