@@ -610,3 +610,48 @@ TEST(Report, CustomMaterialHasNoRiserButItsOwnDiameters) {
               std::string::npos);
     EXPECT_FALSE(s->data().A_横管状态);
 }
+
+TEST(Report, InterpolationWithoutAPairEndsWithoutFormula) {
+    // One formula only (P=2): nothing to interpolate between for P = 5.
+    sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "单式市");
+    s->inputs()[F::RepeatYear] = "5";
+    s->inputs()[F::FlowArea] = "100";
+    auto r = s->MyCalcFuncMain();
+    EXPECT_EQ(r.status, CalcStatus::Done);
+    EXPECT_EQ(r.report, "");
+    EXPECT_EQ(s->selectedFormulaEntryText(), "没有对应的公式");
+    EXPECT_EQ(s->display().caption, "没有对应的公式");
+    EXPECT_EQ(s->currentFormula(), nullptr);
+}
+
+TEST(Report, InterpolateFormulaTakesUninterpolatedTextsFromTheLowerFormula) {
+    TFormulaObject A, B, w;
+    A.Formula_Type = 8721;  // style two, lg, q
+    A.a1 = "1000";
+    A.a1c = "700";
+    A.c = "0";
+    A.b = "10";
+    A.n = "0.6";
+    A.A_source = "甲";
+    A.A_Area = "区";
+    A.A_condition = "P=2";
+    B = A;
+    B.a1 = "2000";
+    B.a1c = "900";
+    B.b = "20";
+    B.n = "0.8";
+    B.A_source = "乙";
+    B.A_condition = "P=10";
+    InterpolateFormula(A, B, 4, w);
+    EXPECT_EQ(w.a1, "1250");
+    EXPECT_EQ(w.b, "12.5");
+    EXPECT_EQ(w.n, "0.65");
+    EXPECT_EQ(w.a1c, "700");
+    EXPECT_EQ(w.Formula_Type, 8721);
+    EXPECT_EQ(w.A_source, "甲");
+    EXPECT_EQ(w.A_Area, "区");
+    EXPECT_EQ(w.A_title, "P=4");
+    EXPECT_EQ(w.A_condition, "P=4");
+    B.n = "x";
+    EXPECT_THROW(InterpolateFormula(A, B, 4, w), ConversionError);
+}

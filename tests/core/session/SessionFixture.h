@@ -37,6 +37,7 @@ inline const char* kStorm =
     // calc_type 0 and a malformed condition
     "40\t测试省\t零类市\t4369\t2000\t0.8\t\t10\t0.7\t\t\t零类公式\t\t\t1\n"
     "50\t测试省\t坏条件市\t4369\t2000\t0.8\t\t10\t0.7\t\t\t坏条件\tP>2|T<=120\t\t1\n"
+    "70\t测试省\t单式市\t4369\t1000\t0.5\t\t10\t0.6\t\t\t两年\tP=2\t\t1\n"
     "60\t四川\t成都\t4369\t2000\t0.8\t\t10\t0.7\t\t\t成都公式\t\t\t1\n";
 
 inline const char* kAutocity =
@@ -45,7 +46,8 @@ inline const char* kAutocity =
     "2\t测试省\t插值市\t1\t\n"
     "3\t测试省\t查表市\t3\t\n"
     "4\t测试省\t零类市\t0\t\n"
-    "5\t测试省\t坏条件市\t2\t\n";
+    "5\t测试省\t坏条件市\t2\t\n"
+    "6\t测试省\t单式市\t1\t\n";
 
 inline const char* kSubstorm =
     "autocityid:INTEGER\trepeatyear:INTEGER\tstormtime:INTEGER\ttype:INTEGER\tstorm:REAL\n"
