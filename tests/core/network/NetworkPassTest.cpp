@@ -207,6 +207,7 @@ TEST(NetworkPass, OtherErrorsAndEmptyTable) {
         t.setCell(kColLength, 1, "3O.00");  // a letter O
         std::string msg = runPass(t, f, false);
         EXPECT_EQ(msg.rfind("出错：", 0), 0u) << msg;
+        EXPECT_NE(msg.find("3O.00"), std::string::npos) << msg;
     }
     {
         // A city whose choice evaluates no formula: the pass stops instead of using stale values.
