@@ -94,22 +94,24 @@ std::string CalcSession::fieldCaption(InputField field) const {
     return calc::fieldCaption(mode_, selectedMaterial(), field);
 }
 
-std::optional<InputError> CalcSession::CheckEditValue(InputField field, double& value, bool nonZero,
-                                                      const std::string& name) const {
+bool CalcSession::checkValue(InputField field, double& value, bool nonZero, bool isReturnPeriod) const {
     auto v = tryTextToFloat(inputs_[field]);
-    bool ok = v.has_value();
-    if (ok && nonZero && *v == 0) ok = false;
-    if (ok && name == "[重现期P]") {
+    if (!v) return false;
+    if (nonZero && *v == 0) return false;
+    if (isReturnPeriod) {
         // lg P and ln P must be computable; the formulas of 成都 and 广汉 also take
         // (lg P)^-0.017, which needs P > 1.
-        if (!(*v > 0))
-            ok = false;
-        else if ((city_ == "成都" || city_ == "广汉") && !(*v > 1))
-            ok = false;
+        if (!(*v > 0)) return false;
+        if ((city_ == "成都" || city_ == "广汉") && !(*v > 1)) return false;
     }
-    if (!ok) return InputError{field, std::string(kErrorPrefix) + name + kInputErrorSuffix};
     value = *v;
-    return std::nullopt;
+    return true;
+}
+
+std::optional<InputError> CalcSession::CheckEditValue(InputField field, double& value, bool nonZero,
+                                                      const std::string& name) const {
+    if (checkValue(field, value, nonZero, name == "[重现期P]")) return std::nullopt;
+    return InputError{field, std::string(kErrorPrefix) + name + kInputErrorSuffix};
 }
 
 CalcResult CalcSession::MyCalcFuncMain() {
@@ -123,30 +125,33 @@ CalcResult CalcSession::MyCalcFuncMain() {
     d.A_流量校正系数 = 1;
 
     const std::string material = selectedMaterial();
-    auto read = [&](InputField field, double& target, const std::string& name) {
+    // The name of a field is made only when its check fails (every key release runs this).
+    auto read = [&](InputField field, double& target) {
         if (result.inputError) return;
-        if (auto error = CheckEditValue(field, target, true, name)) result.inputError = std::move(error);
+        if (!checkValue(field, target, true, field == InputField::RepeatYear)) {
+            result.inputError = InputError{
+                field, std::string(kErrorPrefix) + fieldCheckName(mode_, material, field) + kInputErrorSuffix};
+        }
     };
-    auto nameOf = [&](InputField field) { return fieldCheckName(mode_, material, field); };
 
-    read(InputField::StormTime, d.A_地面集水时间t1, nameOf(InputField::StormTime));
-    read(InputField::HengGuanPoDu, d.A_横管坡度, nameOf(InputField::HengGuanPoDu));
+    read(InputField::StormTime, d.A_地面集水时间t1);
+    read(InputField::HengGuanPoDu, d.A_横管坡度);
     if (mode_ != CalcMode::OutdoorDetailed) {
-        read(InputField::RepeatYear, d.A_重现期, nameOf(InputField::RepeatYear));
-        read(InputField::FlowArea, d.A_汇水面积, nameOf(InputField::FlowArea));
-        read(InputField::StormTime, d.A_降雨历时, nameOf(InputField::StormTime));
-        read(InputField::RunoffCoefficient, d.A_综合径流系数, nameOf(InputField::RunoffCoefficient));
-        read(InputField::PipeNum, d.A_管道数量, nameOf(InputField::PipeNum));
+        read(InputField::RepeatYear, d.A_重现期);
+        read(InputField::FlowArea, d.A_汇水面积);
+        read(InputField::StormTime, d.A_降雨历时);
+        read(InputField::RunoffCoefficient, d.A_综合径流系数);
+        read(InputField::PipeNum, d.A_管道数量);
         if (mode_ == CalcMode::RoofMulti)
-            read(InputField::XuanDiaoGuanPoDu, d.A_悬吊管坡度, nameOf(InputField::XuanDiaoGuanPoDu));
+            read(InputField::XuanDiaoGuanPoDu, d.A_悬吊管坡度);
         if (mode_ == CalcMode::RoofSingle || mode_ == CalcMode::RoofMulti)
-            read(InputField::FlowK, d.A_流量校正系数, nameOf(InputField::FlowK));
+            read(InputField::FlowK, d.A_流量校正系数);
         if (!result.inputError) {
             d.A_管道材质 = material;
             if (isChannelMaterial(material)) {
-                read(InputField::GouKuan, d.A_明沟宽_m, nameOf(InputField::GouKuan));
-                read(InputField::GouCuCaoXiShu, d.A_明沟粗糙系数, nameOf(InputField::GouCuCaoXiShu));
-                read(InputField::BianPoXiShu, d.A_明沟边坡系数, nameOf(InputField::BianPoXiShu));
+                read(InputField::GouKuan, d.A_明沟宽_m);
+                read(InputField::GouCuCaoXiShu, d.A_明沟粗糙系数);
+                read(InputField::BianPoXiShu, d.A_明沟边坡系数);
                 if (!result.inputError) {
                     if (material == kRectChannel) d.A_明沟边坡系数 = 0;
                     d.A_明沟水深_m = 0;

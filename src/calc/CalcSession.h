@@ -184,6 +184,8 @@ public:
                                              const std::string& name) const;
 
 private:
+    bool checkValue(InputField field, double& value, bool nonZero, bool isReturnPeriod) const;
+
     std::unique_ptr<database::FormulaDatabase> db_;
     std::filesystem::path programFolder_;
     std::vector<std::string> userFormulaLines_;
