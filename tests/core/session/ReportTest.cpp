@@ -235,8 +235,8 @@ TEST(Report, ChannelFieldsAndStatus) {
     EXPECT_NEAR(d.A_明沟水深_m, 0.186, 1e-9);
     EXPECT_TRUE(d.A_横管状态);
 
-    // A roughness of 0 passes the input check only if not zero; a tiny width with a
-    // steep flow still succeeds, but a zero-gradient channel never carries the flow.
+    // A channel 1 mm wide on an almost flat slope would need more than 1000 m of water:
+    // the depth search fails and the channel section shows the "×" lines.
     s->inputs()[F::HengGuanPoDu] = "0.0000000000001";
     s->inputs()[F::GouKuan] = "0.001";
     auto r = s->MyCalcFuncMain();
