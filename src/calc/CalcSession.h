@@ -12,10 +12,11 @@
 //
 // Typical use:
 //   CalcSession s(std::move(db));          // an opened FormulaDatabase
-//   s.loadUserFormulas(programFolder);     // optional
+//   s.setProgramFolder(folder);            // user formula file, custom pipe file
+//   s.loadUserFormulas();                  // optional
 //   s.loadMaterials();                     // the material list (pipe table + custom file)
 //   s.setMode(CalcMode::OutdoorEstimate);  // mode defaults into the edits
-//   s.selectCity("广东", "广州");           // rebuilds the formula list and entries
+//   s.selectCity("广东", "广州(中心城区)"); // rebuilds the formula list and entries
 //   s.inputs()[InputField::FlowArea] = "5000";
 //   s.setStartupFlag(false);
 //   CalcResult r = s.MyCalcFuncMain();
@@ -111,7 +112,8 @@ public:
     // the box is unticked, the list rebuilt, and the warning is returned. Throws the
     // database's errors. Does not calculate.
     std::string selectCity(const std::string& province, const std::string& city);
-    // Sets a formula list made elsewhere (province and city become current).
+    // Sets a formula list made elsewhere (province and city become current). The list's
+    // autocity fields (automatic, calc_type, autocityid) decide the automatic choice.
     void setCityFormulaList(std::string province, std::string city, database::CityFormulaList list);
     const database::CityFormulaList& cityFormulaList() const { return list_; }
     std::vector<database::FormulaEntry>& formulaEntries() { return list_.entries; }
