@@ -17,9 +17,9 @@
 
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
+#include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
-#include "platform/Paths.h"
 
 namespace pluvora::cli {
 namespace {
@@ -96,23 +96,6 @@ Json recordJson(const TAllData& d) {
     return o;
 }
 
-std::unique_ptr<database::FormulaDatabase> openShippedDatabase() {
-    std::unique_ptr<database::FormulaDatabase> db;
-    try {
-        db = std::make_unique<database::FormulaDatabase>();
-    } catch (const std::exception& e) {
-        throw CommandError(std::string("出错：") + e.what());
-    }
-    auto r = db->open();
-    switch (r.status) {
-    case database::OpenStatus::Ok: return db;
-    case database::OpenStatus::MissingCopy: throw CommandError(database::kDatabaseMissingMessage);
-    case database::OpenStatus::ConnectionFailed: throw CommandError("出错：" + r.message);
-    case database::OpenStatus::WrongVersion: throw CommandError("");
-    }
-    throw CommandError("");
-}
-
 int runCalc(Args& args, bool json) {
     const std::string province = args.requiredOption("province");
     const std::string city = args.requiredOption("city");
@@ -139,7 +122,7 @@ int runCalc(Args& args, bool json) {
     const bool noInner = args.flag("no-inner");
     const bool mainOnly = args.flag("main-formula-only");
     const bool crlf = args.flag("crlf");
-    const auto folderOption = args.option("program-folder");
+    const std::filesystem::path programFolder = programFolderOption(args);
     args.finish(0, 0);
 
     if (!areaGiven) throw UsageError("option --area is required");
@@ -151,7 +134,7 @@ int runCalc(Args& args, bool json) {
     }
 
     CalcSession s(openShippedDatabase());
-    s.setProgramFolder(folderOption ? std::filesystem::path(*folderOption) : platform::programFolder());
+    s.setProgramFolder(programFolder);
     try {
         s.loadUserFormulas();
     } catch (const database::UserFormulaFileError& e) {

@@ -15,45 +15,19 @@
 
 #include "calc/PipeCatalogue.h"
 #include "cli/Cli.h"
+#include "cli/CliDatabase.h"
 #include "database/CityFormulaList.h"
 #include "database/FormulaDatabase.h"
 #include "database/RegionLists.h"
 #include "database/UserFormulaFile.h"
 #include "formula/FormulaText.h"
 #include "platform/FileIo.h"
-#include "platform/Paths.h"
 #include "platform/Resources.h"
 
 namespace pluvora::cli {
 namespace {
 
 using database::FormulaDatabase;
-using database::OpenStatus;
-
-// A program that ends quietly (database of another version): exit 1, no message.
-struct QuietExit {};
-
-std::filesystem::path programFolderOf(Args& args) {
-    auto dir = args.option("program-folder");
-    return dir ? std::filesystem::path(*dir) : platform::programFolder();
-}
-
-std::unique_ptr<FormulaDatabase> openDatabase() {
-    std::unique_ptr<FormulaDatabase> db;
-    try {
-        db = std::make_unique<FormulaDatabase>();
-    } catch (const std::exception& e) {
-        throw CommandError(std::string("出错：") + e.what());
-    }
-    auto r = db->open();
-    switch (r.status) {
-        case OpenStatus::Ok: return db;
-        case OpenStatus::MissingCopy: throw CommandError(database::kDatabaseMissingMessage);
-        case OpenStatus::ConnectionFailed: throw CommandError("出错：" + r.message);
-        case OpenStatus::WrongVersion: throw QuietExit{};
-    }
-    throw QuietExit{};
-}
 
 // The user formula lines; a file that cannot be read is reported and left alone.
 std::vector<std::string> userLines(const std::filesystem::path& folder) {
@@ -75,18 +49,16 @@ Json names(const std::vector<std::string>& list) {
 int guarded(const std::function<int()>& body) {
     try {
         return body();
-    } catch (const QuietExit&) {
-        return 1;
     } catch (const database::DatabaseError& e) {
         throw CommandError(std::string("出错：") + e.what());
     }
 }
 
 int runProvinces(Args& args, bool json) {
-    auto folder = programFolderOf(args);
+    auto folder = programFolderOption(args);
     args.finish(0, 0);
     return guarded([&] {
-        auto db = openDatabase();
+        auto db = openShippedDatabase();
         Json out = Json::object();
         out.set("names", names(database::buildProvinceList(*db, userLines(folder)).names()));
         printResult(out, json);
@@ -95,11 +67,11 @@ int runProvinces(Args& args, bool json) {
 }
 
 int runCities(Args& args, bool json) {
-    auto folder = programFolderOf(args);
+    auto folder = programFolderOption(args);
     args.finish(1, 1);
     std::string province = database::trimmed(args.positionals()[0]);
     return guarded([&] {
-        auto db = openDatabase();
+        auto db = openShippedDatabase();
         auto lines = userLines(folder);
         if (!database::buildProvinceList(*db, lines).contains(province))
             throw CommandError("没有找到省份：" + province);
@@ -113,13 +85,13 @@ int runCities(Args& args, bool json) {
 Json orNull(const std::string& s, bool has) { return has ? Json(s) : Json(); }
 
 int runFormulas(Args& args, bool json) {
-    auto folder = programFolderOf(args);
+    auto folder = programFolderOption(args);
     bool mainOnly = args.flag("main-only");
     args.finish(2, 2);
     std::string province = database::trimmed(args.positionals()[0]);
     std::string city = database::trimmed(args.positionals()[1]);
     return guarded([&] {
-        auto db = openDatabase();
+        auto db = openShippedDatabase();
         auto lines = userLines(folder);
         if (!database::buildProvinceList(*db, lines).contains(province))
             throw CommandError("没有找到省份：" + province);
@@ -187,10 +159,10 @@ int runInitials(Args& args, bool json) {
 }
 
 int runMaterials(Args& args, bool json) {
-    auto folder = programFolderOf(args);
+    auto folder = programFolderOption(args);
     args.finish(0, 0);
     return guarded([&] {
-        auto db = openDatabase();
+        auto db = openShippedDatabase();
         calc::PipeCatalogue catalogue(*db, folder);
         auto list = catalogue.LoadPipeMaterials();
         if (!list.customFileError.empty()) std::cerr << list.customFileError << "\n";
@@ -208,11 +180,11 @@ Json numbers(const std::vector<double>& v) {
 }
 
 int runMaterial(Args& args, bool json) {
-    auto folder = programFolderOf(args);
+    auto folder = programFolderOption(args);
     args.finish(1, 1);
     const std::string name = args.positionals()[0];
     return guarded([&] {
-        auto db = openDatabase();
+        auto db = openShippedDatabase();
         calc::PipeCatalogue catalogue(*db, folder);
         MaterialRecord r;
         try {
@@ -244,7 +216,7 @@ int runRiser(Args& args, bool json) {
     auto flow = parseNumber(args.positionals()[1]);
     if (!flow) throw UsageError("FLOW_LS needs a number, got \"" + args.positionals()[1] + "\"");
     return guarded([&] {
-        auto db = openDatabase();
+        auto db = openShippedDatabase();
         // A material name gives its pipe type; anything else is taken as a pipe type.
         auto pipe = db->pipe(what);
         auto riser = db->riserSize(pipe ? pipe->PipeType : what, *flow);

@@ -19,35 +19,18 @@
 
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
+#include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
 #include "network/DetailFile.h"
 #include "network/NetworkPass.h"
 #include "network/WorkbookExport.h"
-#include "platform/Paths.h"
 
 namespace pluvora::cli {
 namespace {
 
 using namespace pluvora::calc;
 using namespace pluvora::network;
-
-std::unique_ptr<database::FormulaDatabase> openDetailDatabase() {
-    std::unique_ptr<database::FormulaDatabase> db;
-    try {
-        db = std::make_unique<database::FormulaDatabase>();
-    } catch (const std::exception& e) {
-        throw CommandError(std::string("出错：") + e.what());
-    }
-    auto r = db->open();
-    switch (r.status) {
-        case database::OpenStatus::Ok: return db;
-        case database::OpenStatus::MissingCopy: throw CommandError(database::kDatabaseMissingMessage);
-        case database::OpenStatus::ConnectionFailed: throw CommandError("出错：" + r.message);
-        case database::OpenStatus::WrongVersion: throw CommandError("");
-    }
-    throw CommandError("");
-}
 
 void printTable(const SegmentTable& t) {
     std::string out;
@@ -75,7 +58,7 @@ int runDetail(Args& args, bool json) {
     const bool noInner = args.flag("no-inner");
     const auto out = args.option("out");
     const auto xlsx = args.option("xlsx");
-    const auto folderOption = args.option("program-folder");
+    const std::filesystem::path programFolder = programFolderOption(args);
     args.finish(1, 1);
     if (inner && noInner) throw UsageError("--inner and --no-inner exclude each other");
     const std::filesystem::path file = args.positionals()[0];
@@ -87,8 +70,8 @@ int runDetail(Args& args, bool json) {
         throw CommandError(e.what());
     }
 
-    CalcSession s(openDetailDatabase());
-    s.setProgramFolder(folderOption ? std::filesystem::path(*folderOption) : platform::programFolder());
+    CalcSession s(openShippedDatabase());
+    s.setProgramFolder(programFolder);
     try {
         s.loadUserFormulas();
     } catch (const database::UserFormulaFileError& e) {

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         std::cerr << "pluvora-cli " << name << ": " << e.what() << "\nusage: pluvora-cli " << cmd.usage << "\n";
         return 2;
     } catch (const CommandError& e) {
-        std::cerr << e.what() << "\n";
+        // An empty message ends the command silently, as the program ends silently.
+        if (*e.what()) std::cerr << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

@@ -1,0 +1,29 @@
+#include "cli/CliDatabase.h"
+
+#include "platform/Paths.h"
+
+namespace pluvora::cli {
+
+std::unique_ptr<database::FormulaDatabase> openShippedDatabase() {
+    std::unique_ptr<database::FormulaDatabase> db;
+    try {
+        db = std::make_unique<database::FormulaDatabase>();
+    } catch (const std::exception& e) {
+        throw CommandError(std::string("出错：") + e.what());
+    }
+    auto r = db->open();
+    switch (r.status) {
+        case database::OpenStatus::Ok: return db;
+        case database::OpenStatus::MissingCopy: throw CommandError(database::kDatabaseMissingMessage);
+        case database::OpenStatus::ConnectionFailed: throw CommandError("出错：" + r.message);
+        case database::OpenStatus::WrongVersion: break;
+    }
+    throw CommandError("");
+}
+
+std::filesystem::path programFolderOption(Args& args) {
+    auto dir = args.option("program-folder");
+    return dir ? std::filesystem::path(*dir) : platform::programFolder();
+}
+
+}  // namespace pluvora::cli
