@@ -17,17 +17,29 @@ namespace pluvora::database {
 namespace fs = std::filesystem;
 namespace {
 
-// One prepared statement, finalized when the call that made it ends.
+// One run of a statement within one call. A statement made here for a single use
+// (opening) is finalized at the end; a kept statement (the queries) is reset and its
+// parameters cleared at the end, so no cursor or bound value outlives the call.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
+    // Compiles sql for this run only.
+    Statement(sqlite3* db, const char* sql) : db_(db), owned_(true) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
             std::string msg = sqlite3_errmsg(db);
             sqlite3_finalize(stmt_);
             throw DatabaseError(msg);
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // Runs a kept statement of the connection.
+    explicit Statement(sqlite3_stmt* kept) : db_(sqlite3_db_handle(kept)), stmt_(kept), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        } else {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -83,7 +95,40 @@ private:
     }
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_;
 };
+
+// The queries, each kept compiled for the connection's life.
+enum Query : std::size_t {
+    kProvinces,
+    kCitiesOfProvince,
+    kFormulasOfCity,
+    kAutomaticCity,
+    kDirectIntensity,
+    kAllPipes,
+    kBasicPipes,
+    kPipe,
+    kRiserSize,
+    kQueryCount
+};
+
+#define PLUVORA_PIPE_COLUMNS "SELECT PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio FROM pipe "
+
+constexpr const char* kQuerySql[kQueryCount] = {
+    "SELECT DISTINCT province FROM storm WHERE (hide IS NULL OR hide='')",
+    "SELECT DISTINCT city, id FROM storm WHERE province=?1 AND (hide IS NULL OR hide='')",
+    "SELECT id, type, a1, c, a1c, b, n, area, source, title, condition FROM storm "
+    "WHERE city=?1 AND province=?2 AND (hide IS NULL OR hide='') ORDER BY prior, rowid",
+    "SELECT calc_type, autocityid FROM autocity "
+    "WHERE city=?1 AND province=?2 AND (deleted IS NULL OR deleted='') ORDER BY rowid",
+    "SELECT type, storm FROM substorm WHERE autocityid=?1 AND repeatyear=?2 AND stormtime=?3 ORDER BY rowid",
+    PLUVORA_PIPE_COLUMNS "ORDER BY rowid",
+    PLUVORA_PIPE_COLUMNS "WHERE PipeType='塑料管' OR PipeType='钢管' OR PipeType='铸铁管' ORDER BY rowid",
+    PLUVORA_PIPE_COLUMNS "WHERE PipeName=?1 ORDER BY rowid LIMIT 1",
+    "SELECT flow, diameter, pre FROM Table_G WHERE pipename=?1 AND flow>=?2 ORDER BY flow, rowid LIMIT 1",
+};
+
+#undef PLUVORA_PIPE_COLUMNS
 
 void exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
@@ -93,8 +138,6 @@ void exec(sqlite3* db, const char* sql) {
         throw DatabaseError(msg);
     }
 }
-
-constexpr const char* kPipeColumns = "PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio";
 
 PipeRow readPipe(const Statement& s) {
     PipeRow row;
@@ -136,7 +179,15 @@ FormulaDatabase::~FormulaDatabase() {
     fs::remove(path_, ec);
 }
 
+void FormulaDatabase::finalizeStatements() {
+    for (sqlite3_stmt*& stmt : statements_) {
+        sqlite3_finalize(stmt);  // harmless on null
+        stmt = nullptr;
+    }
+}
+
 void FormulaDatabase::close() {
+    finalizeStatements();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -195,15 +246,31 @@ sqlite3* FormulaDatabase::handle() {
     return db_;
 }
 
+sqlite3_stmt* FormulaDatabase::statement(std::size_t query) {
+    sqlite3* db = handle();
+    if (statements_.size() != kQueryCount) statements_.assign(kQueryCount, nullptr);
+    sqlite3_stmt*& kept = statements_[query];
+    if (!kept) {
+        sqlite3_stmt* made = nullptr;
+        if (sqlite3_prepare_v2(db, kQuerySql[query], -1, &made, nullptr) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db);
+            sqlite3_finalize(made);
+            throw DatabaseError(msg);
+        }
+        kept = made;
+    }
+    return kept;
+}
+
 std::vector<std::string> FormulaDatabase::provinces() {
-    Statement s(handle(), "SELECT DISTINCT province FROM storm WHERE (hide IS NULL OR hide='')");
+    Statement s(statement(kProvinces));
     std::vector<std::string> out;
     while (s.next()) out.push_back(s.text(0));
     return out;
 }
 
 std::vector<CityIdRow> FormulaDatabase::citiesOfProvince(const std::string& province) {
-    Statement s(handle(), "SELECT DISTINCT city, id FROM storm WHERE province=?1 AND (hide IS NULL OR hide='')");
+    Statement s(statement(kCitiesOfProvince));
     s.bind(1, province);
     std::vector<CityIdRow> out;
     while (s.next()) out.push_back({s.text(0), s.text(1)});
@@ -211,9 +278,7 @@ std::vector<CityIdRow> FormulaDatabase::citiesOfProvince(const std::string& prov
 }
 
 std::vector<TFormulaObject> FormulaDatabase::formulasOfCity(const std::string& province, const std::string& city) {
-    Statement s(handle(),
-                "SELECT id, type, a1, c, a1c, b, n, area, source, title, condition FROM storm "
-                "WHERE city=?1 AND province=?2 AND (hide IS NULL OR hide='') ORDER BY prior, rowid");
+    Statement s(statement(kFormulasOfCity));
     s.bind(1, city).bind(2, province);
     std::vector<TFormulaObject> out;
     while (s.next()) {
@@ -235,42 +300,35 @@ std::vector<TFormulaObject> FormulaDatabase::formulasOfCity(const std::string& p
 }
 
 std::optional<AutoCityRow> FormulaDatabase::automaticCity(const std::string& province, const std::string& city) {
-    Statement s(handle(),
-                "SELECT calc_type, autocityid FROM autocity "
-                "WHERE city=?1 AND province=?2 AND (deleted IS NULL OR deleted='') ORDER BY rowid");
+    Statement s(statement(kAutomaticCity));
     s.bind(1, city).bind(2, province);
     if (!s.next()) return std::nullopt;
     return AutoCityRow{s.integer(0, "calc_type"), s.integer(1, "autocityid")};
 }
 
 std::optional<DirectIntensityRow> FormulaDatabase::directIntensity(int autocityid, int repeatyear, int stormtime) {
-    Statement s(handle(),
-                "SELECT type, storm FROM substorm WHERE autocityid=?1 AND repeatyear=?2 AND stormtime=?3 ORDER BY rowid");
+    Statement s(statement(kDirectIntensity));
     s.bind(1, autocityid).bind(2, repeatyear).bind(3, stormtime);
     if (!s.next()) return std::nullopt;
     return DirectIntensityRow{s.integer(0, "type"), s.real(1)};
 }
 
 std::vector<PipeRow> FormulaDatabase::allPipes() {
-    std::string sql = std::string("SELECT ") + kPipeColumns + " FROM pipe ORDER BY rowid";
-    Statement s(handle(), sql.c_str());
+    Statement s(statement(kAllPipes));
     std::vector<PipeRow> out;
     while (s.next()) out.push_back(readPipe(s));
     return out;
 }
 
 std::vector<PipeRow> FormulaDatabase::basicPipes() {
-    std::string sql = std::string("SELECT ") + kPipeColumns +
-                      " FROM pipe WHERE PipeType='塑料管' OR PipeType='钢管' OR PipeType='铸铁管' ORDER BY rowid";
-    Statement s(handle(), sql.c_str());
+    Statement s(statement(kBasicPipes));
     std::vector<PipeRow> out;
     while (s.next()) out.push_back(readPipe(s));
     return out;
 }
 
 std::optional<PipeRow> FormulaDatabase::pipe(const std::string& pipeName) {
-    std::string sql = std::string("SELECT ") + kPipeColumns + " FROM pipe WHERE PipeName=?1 ORDER BY rowid LIMIT 1";
-    Statement s(handle(), sql.c_str());
+    Statement s(statement(kPipe));
     s.bind(1, pipeName);
     if (!s.next()) return std::nullopt;
     return readPipe(s);
@@ -281,8 +339,7 @@ std::optional<RiserRow> FormulaDatabase::riserSize(const std::string& pipeType, 
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", flowLs);
     double rounded = std::strtod(buf, nullptr);
-    Statement s(handle(),
-                "SELECT flow, diameter, pre FROM Table_G WHERE pipename=?1 AND flow>=?2 ORDER BY flow, rowid LIMIT 1");
+    Statement s(statement(kRiserSize));
     s.bind(1, pipeType).bind(2, rounded);
     if (!s.next()) return std::nullopt;
     return RiserRow{s.real(0), s.text(1), s.text(2)};

@@ -11,6 +11,9 @@
 //     the last-update date; it may be called again to reconnect;
 //   - every query is one method returning plain values; names and numbers are always
 //     bound as parameters, no cursor outlives a call;
+//   - each query's SQL is compiled once per connection and kept (the statement is reset
+//     and its parameters cleared when the call ends, so every call runs it afresh and reads
+//     the rows as stored); close(), open() again and destruction finalize them;
 //   - destruction closes the connection and deletes the copy.
 // Two programs running at once each use their own copy.
 //
@@ -27,6 +30,7 @@
 #include "formula/TFormulaObject.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace pluvora::database {
 
@@ -141,10 +145,15 @@ public:
 
 private:
     sqlite3* handle();
+    // The kept statement of a query (an index into statements_), compiled on first use
+    // on this connection. Throws DatabaseError when not open or the SQL does not compile.
+    sqlite3_stmt* statement(std::size_t query);
+    void finalizeStatements();
 
     std::filesystem::path path_;
     std::string password_;
     sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;  // by query; null until first used
     std::string version_;
     std::string lastUpdate_;
     std::string formulaTotal_;

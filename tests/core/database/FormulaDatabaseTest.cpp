@@ -285,3 +285,69 @@ TEST(FormulaDatabaseOpen, CopyThatCannotBeWrittenIsAnError) {
         unsetenv("TMPDIR");
     EXPECT_FALSE(fs::exists(missing));
 }
+
+// The queries are compiled once per connection and run afresh on every call: repeated and
+// interleaved calls, calls cut short after their first row and calls ended by an error all
+// leave the next call its full, fresh result.
+TEST(FormulaDatabaseQueries, RepeatedCallsRunAfresh) {
+    auto ts = fixture::tables();
+    auto& storm = fixture::table(ts, "storm");
+    storm.columns[3].type = "TEXT";
+    storm.rows[0][3] = "4369x";
+    auto db = fixture::open(ts);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto first = db->directIntensity(2, 2, 10);  // two rows match: the first, every time
+        ASSERT_TRUE(first);
+        EXPECT_DOUBLE_EQ(first->storm, 250.25);
+        EXPECT_FALSE(db->directIntensity(2, 5, 10));
+        EXPECT_DOUBLE_EQ(db->directIntensity(2, 5, 5)->storm, 400);
+
+        EXPECT_EQ(db->pipe("钢管")->Diamter, "100|150");
+        EXPECT_FALSE(db->pipe("铜管"));
+        EXPECT_EQ(db->pipe("塑料管")->PipeName, "塑料管");
+
+        EXPECT_THROW(db->formulasOfCity("北京", "北京"), DatabaseError);  // ends on a bad row
+        EXPECT_EQ(db->formulasOfCity("江苏", "南京").size(), 3u);
+        EXPECT_EQ(db->allPipes().size(), 6u);
+        EXPECT_EQ(db->riserSize("塑料管", 5.506)->diameter, "110");
+        EXPECT_EQ(db->riserSize("塑料管", 0)->diameter, "75");
+    }
+}
+
+// close() and open() again give a new connection: the queries are compiled again on it and
+// read the file as it is now.
+TEST(FormulaDatabaseOpen, ReconnectingReadsTheFileAsItIsNow) {
+    auto db = fixture::open();
+    ASSERT_EQ(db->allPipes().size(), 6u);
+    ASSERT_FALSE(db->pipe("铜管"));
+
+    db->close();
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_THROW(db->pipe("钢管"), DatabaseError);
+    EXPECT_THROW(db->allPipes(), DatabaseError);
+
+    // Change the copy while no connection holds it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->path().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_key(other, fixture::kPassword, static_cast<int>(std::string(fixture::kPassword).size()));
+    EXPECT_EQ(sqlite3_exec(other,
+                           "INSERT INTO pipe(PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                           "VALUES ('铜管', '钢管', '15|20', '14|19', 'DN', 0.01)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    sqlite3_close(other);
+
+    ASSERT_EQ(db->open().status, OpenStatus::Ok);
+    EXPECT_EQ(db->allPipes().size(), 7u);
+    auto copper = db->pipe("铜管");
+    ASSERT_TRUE(copper);
+    EXPECT_EQ(copper->InnerDiamter, "14|19");
+    EXPECT_EQ(db->formulasOfCity("江苏", "南京").size(), 3u);
+
+    // Opening again without closing first works the same.
+    ASSERT_EQ(db->open().status, OpenStatus::Ok);
+    EXPECT_EQ(db->allPipes().size(), 7u);
+    EXPECT_DOUBLE_EQ(db->directIntensity(2, 5, 5)->storm, 400);
+}
