@@ -1,9 +1,15 @@
 #include "calc/PipeCatalogue.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
-#include <system_error>
+#include <string_view>
+#include <unordered_map>
 
 #include "database/FormulaDatabase.h"
 #include "platform/IniFile.h"
@@ -19,32 +25,143 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
-std::string trimBlanks(const std::string& s) {
+std::string_view trimBlanks(std::string_view s) {
     std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
+    if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
 // A decimal number with "." (blanks around allowed); nothing when it is none.
-std::optional<double> toNumber(const std::string& text) {
-    std::string t = trimBlanks(text);
+std::optional<double> toNumber(std::string_view text) {
+    std::string_view t = trimBlanks(text);
     if (t.empty()) return std::nullopt;
     const char* first = t.data();
+    const char* last = t.data() + t.size();
     if (*first == '+') ++first;
     double v = 0;
-    auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last) return std::nullopt;
     return v;
 }
 
+// The entries of a stored list (as splitList cuts them) as numbers, read in place.
 std::vector<double> toNumbers(const std::string& material, const std::string& list) {
     std::vector<double> out;
-    for (const auto& entry : splitList(list)) {
+    if (list.empty()) return out;
+    out.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), '|')) + 1);
+    const std::string_view all(list);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = all.find('|', start);
+        const std::string_view entry = all.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         auto v = toNumber(entry);
-        if (!v) throw std::runtime_error("管材[" + material + "]的管径\"" + entry + "\"不是有效的数值！");
+        if (!v) throw std::runtime_error("管材[" + material + "]的管径\"" + std::string(entry) + "\"不是有效的数值！");
         out.push_back(*v);
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
     }
     return out;
+}
+
+// ---- The custom pipe file, read again only when it changed -------------------------------
+//
+// Every lookup must see the custom pipe file as it is now (the user may edit it while the
+// program runs), but reading and decoding it on every keystroke is wasted work when it has
+// not changed. So the file's contents are kept together with its stamp (device, inode,
+// size, modification and status-change times, from stat), and a lookup reads the file
+// again unless its stamp is the kept one.
+//
+// A stamp only proves "unchanged" when any later change must alter it. A rewrite in place
+// of the same size changes the modification time, and even when that time is set back the
+// status-change time moves (the system sets it, nobody can); a replacement (write to a
+// temporary file and rename) changes the inode. The one gap is time granularity: file
+// times are taken from a coarse clock (a few milliseconds here, 2 s on FAT), so a change in
+// the same clock tick as the kept read could leave both times as they were. Contents are
+// therefore only kept when the file's last change lies more than kSettledSeconds before
+// the stat that preceded the read; a file changed more recently is read on every lookup,
+// exactly as if nothing were kept. A failed read is never kept. Only the contents are
+// kept: every lookup still returns its own fresh record.
+
+constexpr long long kSettledSeconds = 2;
+
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The custom file's contents as the lookups use them.
+struct CustomFile {
+    std::vector<std::string> sections;  // as IniFile::sections() lists them
+    // A material per listed section name (exact spelling) with its five keys read.
+    std::unordered_map<std::string, MaterialTexts> materials;
+};
+
+CustomFile parseCustomFile(const fs::path& path) {
+    platform::IniFile ini(path);  // throws IniFileError
+    CustomFile out;
+    out.sections = ini.sections();
+    for (const auto& section : out.sections) {
+        MaterialTexts t;
+        t.name = section;
+        t.diamter = ini.readString(section, "Diamter");
+        t.innerDiamter = ini.readString(section, "InnerDiamter");
+        t.prefix = ini.readString(section, "Prefix");
+        t.crudeRadio = ini.readString(section, "CrudeRadio");
+        t.pipeType = ini.readString(section, "PipeType");
+        t.custom = true;
+        t.found = true;
+        out.materials.emplace(section, std::move(t));
+    }
+    return out;
+}
+
+bool settled(const timespec& t, const timespec& now) {
+    // t + kSettledSeconds < now, in whole seconds and nanoseconds
+    const long long sec = static_cast<long long>(now.tv_sec) - static_cast<long long>(t.tv_sec);
+    return sec > kSettledSeconds || (sec == kSettledSeconds && now.tv_nsec > t.tv_nsec);
+}
+
+struct KeptCustomFile {
+    std::mutex lock;
+    fs::path path;
+    FileStamp stamp;
+    std::shared_ptr<const CustomFile> contents;  // null: nothing kept
+};
+
+KeptCustomFile& kept() {
+    static KeptCustomFile k;
+    return k;
+}
+
+// The custom file's contents now; null when there is no file. Throws IniFileError when
+// it exists but cannot be read.
+std::shared_ptr<const CustomFile> readCustomFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return nullptr;  // no file (as filesystem::exists says)
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+
+    KeptCustomFile& k = kept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (k.contents && k.path == path && k.stamp == stamp) return k.contents;
+    k.contents.reset();
+    auto contents = std::make_shared<const CustomFile>(parseCustomFile(path));
+    if (S_ISREG(st.st_mode) && settled(st.st_mtim, now) && settled(st.st_ctim, now)) {
+        k.path = path;
+        k.stamp = stamp;
+        k.contents = contents;
+    }
+    return contents;
 }
 
 }  // namespace
@@ -68,15 +185,15 @@ PipeCatalogue::PipeCatalogue(database::FormulaDatabase& db, fs::path programFold
 MaterialList PipeCatalogue::LoadPipeMaterials() {
     MaterialList out;
     for (const auto& row : db_.allPipes()) out.names.push_back(row.PipeName);
-    std::error_code ec;
-    if (!fs::exists(customFile_, ec)) return out;
-    std::vector<std::string> sections;
+    std::shared_ptr<const CustomFile> custom;
     try {
-        sections = platform::IniFile(customFile_).sections();
+        custom = readCustomFile(customFile_);
     } catch (const platform::IniFileError& e) {
         out.customFileError = e.what();
         return out;
     }
+    if (!custom) return out;
+    const auto& sections = custom->sections;
     for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
         bool listed = std::any_of(out.names.begin(), out.names.end(),
                                   [&](const std::string& n) { return sameIgnoringCase(n, *it); });
@@ -86,23 +203,12 @@ MaterialList PipeCatalogue::LoadPipeMaterials() {
 }
 
 MaterialTexts PipeCatalogue::readMaterialTexts(const std::string& name) {
+    if (auto custom = readCustomFile(customFile_)) {
+        auto it = custom->materials.find(name);
+        if (it != custom->materials.end()) return it->second;  // a copy: the caller's own
+    }
     MaterialTexts t;
     t.name = name;
-    std::error_code ec;
-    if (fs::exists(customFile_, ec)) {
-        platform::IniFile ini(customFile_);
-        for (const auto& section : ini.sections()) {
-            if (section != name) continue;
-            t.diamter = ini.readString(section, "Diamter");
-            t.innerDiamter = ini.readString(section, "InnerDiamter");
-            t.prefix = ini.readString(section, "Prefix");
-            t.crudeRadio = ini.readString(section, "CrudeRadio");
-            t.pipeType = ini.readString(section, "PipeType");
-            t.custom = true;
-            t.found = true;
-            return t;
-        }
-    }
     if (auto row = db_.pipe(name)) {
         t.diamter = row->Diamter;
         t.innerDiamter = row->InnerDiamter;

@@ -4,7 +4,10 @@
 // Two sources: table pipe of the formula database (read only) and the custom pipe file
 // "自定义管道.ini" in the program folder (one section per material, keys Diamter,
 // InnerDiamter, Prefix, CrudeRadio, PipeType), which wins where both hold a material.
-// Nothing is cached: every lookup reads its sources again.
+// Every lookup reads its sources as they are now and returns a fresh record: the database
+// query runs again, and the custom pipe file is read again whenever it changed (its
+// contents are kept between lookups only while its file stamp - inode, size, times - stays
+// the same; see PipeCatalogue.cpp).
 #pragma once
 
 #include <filesystem>

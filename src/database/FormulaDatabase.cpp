@@ -151,6 +151,23 @@ PipeRow readPipe(const Statement& s) {
     return row;
 }
 
+// The direct intensity lookup (every calculation for a city with automatic choice) looks
+// for one row of table substorm by city, return period and duration. The shipped file has
+// no index on these columns, so each lookup would read the whole table (a miss costs about
+// a millisecond). The copy is this program's own file, so an index is added to it once
+// when it is opened. The lookup still orders by rowid, so it returns the same row as
+// without the index. The rollback journal stays in memory (no "-journal" file is left
+// beside the copy). This is only for speed: when the index cannot be made (no substorm
+// table, no room in the temp folder) the queries run on without it.
+void indexCopy(sqlite3* db) {
+    try {
+        exec(db, "PRAGMA journal_mode=MEMORY");
+        exec(db, "CREATE INDEX IF NOT EXISTS pluvora_substorm_lookup ON substorm(autocityid, repeatyear, stormtime)");
+    } catch (const DatabaseError&) {
+        // the queries stay correct without the index
+    }
+}
+
 // Writes the database bytes to a new unique temporary file; any failure is a FileError.
 std::string writeCopy(std::string_view bytes) {
     fs::path p;
@@ -232,8 +249,11 @@ OpenResult FormulaDatabase::open() {
             }
             if (s.next()) lastUpdate_ = s.text(0);
         }
-        Statement s(db_, "SELECT count(*) FROM storm");
-        if (s.next()) formulaTotal_ = s.text(0);
+        {
+            Statement s(db_, "SELECT count(*) FROM storm");
+            if (s.next()) formulaTotal_ = s.text(0);
+        }
+        indexCopy(db_);
     } catch (const DatabaseError& e) {
         close();
         return {OpenStatus::ConnectionFailed, e.what()};

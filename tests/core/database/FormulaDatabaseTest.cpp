@@ -115,6 +115,16 @@ TEST(FormulaDatabaseOpen, CopyIsPrivateLockedAndDeletedAtTheEnd) {
     EXPECT_FALSE(fs::exists(second));
 }
 
+TEST(FormulaDatabaseOpen, FileWithoutDirectIntensityTableStillOpens) {
+    auto ts = fixture::tables();
+    ts.erase(std::remove_if(ts.begin(), ts.end(), [](const auto& t) { return t.name == "substorm"; }), ts.end());
+    FormulaDatabase db(fixture::databaseBytes(ts), fixture::kPassword);
+    ASSERT_EQ(db.open().status, OpenStatus::Ok);
+    EXPECT_EQ(db.formulaTotal(), "18");
+    EXPECT_EQ(db.automaticCity("广东", "广州")->autocityid, 2);
+    EXPECT_THROW(db.directIntensity(2, 2, 10), DatabaseError);  // the query's own failure
+}
+
 TEST(FormulaDatabaseOpen, ShippedDatabaseOpensWithTheBuildPassword) {
     ASSERT_FALSE(pluvora::platform::resource("STORM").empty());
     FormulaDatabase db;

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include "Fixture.h"
 #include "calc/PipeCatalogue.h"
 #include "platform/Encoding.h"
@@ -159,3 +166,69 @@ TEST(PipeCatalogueTest, SplitList) {
     EXPECT_EQ(splitList("1||2|"), (std::vector<std::string>{"1", "", "2", ""}));
     EXPECT_EQ(splitList("\"1|2\""), (std::vector<std::string>{"\"1", "2\""}));  // quotes are not removed
 }
+
+// The custom pipe file is edited while the program runs: whatever the change, the next
+// lookup sees it, also when the file had been read (and its contents kept) long after its
+// last change, and when the change keeps the size and sets the modification time back.
+TEST(PipeCatalogueTest, CustomFileChangedBetweenTwoLookupsIsSeenByTheSecond) {
+    namespace fs = std::filesystem;
+    const std::string before = "[塑料管]\r\nDiamter=50|63\r\nInnerDiamter=46|58\r\nPrefix=De\r\n";
+    const std::string sameSize = "[塑料管]\r\nDiamter=60|73\r\nInnerDiamter=56|68\r\nPrefix=De\r\n";
+    auto rewriteInPlace = [](const fs::path& p, const std::string& utf8) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out << pluvora::platform::utf8ToGbk(utf8);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::vector<double> nominal;  // 塑料管 after the change
+        bool newSection;              // 新管 listed after the change
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place, same size, time set back",
+         [&](const fs::path& p) {
+             auto t = fs::last_write_time(p);
+             rewriteInPlace(p, sameSize);
+             fs::last_write_time(p, t);
+         },
+         {60, 73}, false},
+        {"replaced by a file of the same size, time set back",
+         [&](const fs::path& p) {
+             auto t = fs::last_write_time(p);
+             pluvora::platform::writeFileAtomically(p, pluvora::platform::utf8ToGbk(sameSize));
+             fs::last_write_time(p, t);
+         },
+         {60, 73}, false},
+        {"section added",
+         [&](const fs::path& p) { rewriteInPlace(p, before + "[新管]\r\nDiamter=1\r\nInnerDiamter=1\r\n"); },
+         {50, 63}, true},
+        {"removed", [](const fs::path& p) { fs::remove(p); }, {75, 110, 160}, false},  // the database row again
+    };
+
+    std::vector<std::unique_ptr<fixture::TempFolder>> folders;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        folders.push_back(std::make_unique<fixture::TempFolder>());
+        writeCustom(*folders.back(), before);
+    }
+    // Let the files settle, so that their first reads may be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        PipeCatalogue catalogue(shared(), folders[i]->path);
+        EXPECT_EQ(catalogue.ReadMaterialRecord("塑料管").nominalDiameters, (std::vector<double>{50, 63}));
+        EXPECT_EQ(catalogue.ReadMaterialRecord("塑料管").prefix, "De");  // unchanged: the same again
+        EXPECT_EQ(catalogue.LoadPipeMaterials().names, kDatabaseNames);
+
+        c.change(catalogue.customFilePath());
+
+        auto after = catalogue.ReadMaterialRecord("塑料管");
+        EXPECT_EQ(after.nominalDiameters, c.nominal);
+        EXPECT_EQ(after.innerDiameters.size(), c.nominal.size());
+        auto names = catalogue.LoadPipeMaterials().names;
+        EXPECT_EQ(std::find(names.begin(), names.end(), "新管") != names.end(), c.newSection);
+        EXPECT_EQ(catalogue.readMaterialTexts("新管").found, c.newSection);
+    }
+}
+
