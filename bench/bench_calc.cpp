@@ -2,7 +2,9 @@
 //
 // BM_MyCalcFuncMain: one run of the driver for a typical city in the outdoor estimate mode
 // with a pipe material, as every key released in an input field runs it (target: median
-// under 50 µs).
+// under 50 µs). BM_MyCalcFuncMainCustomPipeFile: the same with the material overridden by
+// a custom pipe file; BM_MyCalcFuncMainDirectIntensity: a city whose intensity comes from a
+// direct intensity table.
 //
 // Before the Google Benchmark runs, main sweeps every province, city and formula of the
 // shipped database for P = 1…9 and 10…130 by 5 with t = 10 in the outdoor estimate mode,
@@ -17,10 +19,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calc/CalcSession.h"
 #include "database/FormulaDatabase.h"
+#include "calc/PipeCatalogue.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 
 using namespace pluvora::calc;
@@ -32,7 +37,7 @@ std::filesystem::path emptyProgramFolder() {
     return folder;
 }
 
-std::unique_ptr<CalcSession> newSession(CalcMode mode) {
+std::unique_ptr<CalcSession> newSession(CalcMode mode, const std::filesystem::path& folder = emptyProgramFolder()) {
     auto db = std::make_unique<pluvora::database::FormulaDatabase>();
     auto r = db->open();
     if (r.status != pluvora::database::OpenStatus::Ok) {
@@ -40,7 +45,7 @@ std::unique_ptr<CalcSession> newSession(CalcMode mode) {
         std::exit(2);
     }
     auto s = std::make_unique<CalcSession>(std::move(db));
-    s->setProgramFolder(emptyProgramFolder());
+    s->setProgramFolder(folder);
     s->loadMaterials();
     s->setMode(mode);
     s->refreshProvinces();
@@ -64,6 +69,61 @@ void BM_MyCalcFuncMain(benchmark::State& state) {
 }
 BENCHMARK(BM_MyCalcFuncMain)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// The same with a custom pipe file in the program folder that overrides the material (same
+// diameters as table pipe) among seven other sections: every run looks the material up in
+// it. The file is left to settle for a few seconds first, as a file the user saved earlier.
+std::filesystem::path customPipeFolder;  // made by the first run of the benchmark below
+
+void BM_MyCalcFuncMainCustomPipeFile(benchmark::State& state) {
+    static const std::filesystem::path folder = [] {
+        auto f = pluvora::platform::createUniqueTempFolder("pluvora-bench-custom");
+        std::string ini;
+        for (int i = 1; i <= 7; ++i)
+            ini += "[自制管" + std::to_string(i) +
+                   "]\r\nDiamter=100|150|200|250|300\r\nInnerDiamter=96|146|195|244|293\r\nPrefix=dn\r\n"
+                   "CrudeRadio=0.009\r\nPipeType=塑料管\r\n";
+        ini += "[钢筋混凝土管]\r\nDiamter=300|400|500|600|700|800|900|1000|1100|1200|1350|1500|1650|1800|2000|2200|2400\r\n"
+               "InnerDiamter=300|400|500|600|700|800|900|1000|1100|1200|1350|1500|1650|1800|2000|2200|2400\r\n"
+               "Prefix=d\r\nCrudeRadio=0.013\r\nPipeType=塑料管\r\n";
+        pluvora::platform::writeFileAtomically(f / pluvora::calc::kCustomPipeFileName, pluvora::platform::utf8ToGbk(ini));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        customPipeFolder = f;
+        return f;
+    }();
+    auto s = newSession(CalcMode::OutdoorEstimate, folder);
+    s->selectCity("广东", "广州(中心城区)");
+    s->inputs()[InputField::FlowArea] = "10000";
+    const char* years[] = {"2", "3", "5", "10"};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        s->inputs()[InputField::RepeatYear] = years[k++ % 4];
+        auto r = s->MyCalcFuncMain();
+        if (r.status != CalcStatus::Done) state.SkipWithError(r.errorMessage.c_str());
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(s->selectedMaterial() + " from the custom pipe file");
+}
+BENCHMARK(BM_MyCalcFuncMainCustomPipeFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// A city with automatic formula choice by direct intensity tables: every run looks its
+// return period and duration up in table substorm (P = 3 and 4 are in no table).
+void BM_MyCalcFuncMainDirectIntensity(benchmark::State& state) {
+    auto s = newSession(CalcMode::OutdoorEstimate);
+    s->selectCity("广东", "深圳(中部)");
+    s->inputs()[InputField::FlowArea] = "10000";
+    s->inputs()[InputField::StormTime] = "10";
+    const char* years[] = {"2", "3", "5", "4"};
+    std::size_t k = 0;
+    for (auto _ : state) {
+        s->inputs()[InputField::RepeatYear] = years[k++ % 4];
+        auto r = s->MyCalcFuncMain();
+        if (r.status != CalcStatus::Done) state.SkipWithError(r.errorMessage.c_str());
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel("广东-深圳(中部)");
+}
+BENCHMARK(BM_MyCalcFuncMainDirectIntensity)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
 // Every province, city and formula entry, P = 1…9 and 10…130 by 5, t = 10.
 void sweep() {
     auto s = newSession(CalcMode::OutdoorEstimate);
@@ -74,6 +134,15 @@ void sweep() {
     for (int P = 10; P <= 130; P += 5) years.push_back(std::to_string(P));
 
     long long runs = 0, done = 0, failed = 0, inputErrors = 0, empty = 0;
+    // FNV-1a over every outcome and report: two builds that print the same digest computed
+    // the same results.
+    struct {
+        unsigned long long h = 14695981039346656037ull;
+        void add(const std::string& text) {
+            for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+            h = (h ^ 0xFFu) * 1099511628211ull;  // separator
+        }
+    } digest;
     std::map<std::string, std::vector<std::string>> failures;  // message -> where
     double seconds = 0, cpuSeconds = 0;
     auto cpuNow = [] {
@@ -97,6 +166,9 @@ void sweep() {
                     cpuSeconds += cpuNow() - c0;
                     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                     ++runs;
+                    digest.add(std::to_string(static_cast<int>(r.status)));
+                    digest.add(r.report);
+                    digest.add(r.errorMessage);
                     switch (r.status) {
                     case CalcStatus::Done:
                         ++done;
@@ -122,6 +194,7 @@ void sweep() {
                 runs, seconds, runs / seconds, runs / cpuSeconds);
     std::printf("sweep: %lld reports, %lld of them empty (没有对应的公式), %lld error messages, %lld input errors\n",
                 done, empty, failed, inputErrors);
+    std::printf("sweep: results digest %016llx\n", digest.h);
     for (const auto& [message, where] : failures) {
         std::printf("  %s  (%zu times) e.g.", message.c_str(), where.size());
         for (std::size_t i = 0; i < where.size() && i < 3; ++i) std::printf(" [%s]", where[i].c_str());
@@ -138,5 +211,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     std::filesystem::remove_all(emptyProgramFolder(), ec);
+    if (!customPipeFolder.empty()) std::filesystem::remove_all(customPipeFolder, ec);
     return 0;
 }

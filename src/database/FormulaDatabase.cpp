@@ -162,6 +162,7 @@ PipeRow readPipe(const Statement& s) {
 void indexCopy(sqlite3* db) {
     try {
         exec(db, "PRAGMA journal_mode=MEMORY");
+        exec(db, "PRAGMA synchronous=OFF");  // a throwaway copy: no need to wait for the disk
         exec(db, "CREATE INDEX IF NOT EXISTS pluvora_substorm_lookup ON substorm(autocityid, repeatyear, stormtime)");
     } catch (const DatabaseError&) {
         // the queries stay correct without the index
