@@ -373,7 +373,7 @@ void TFormStormCalc::buildBottomGroup() {
 void TFormStormCalc::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu");
-    auto add = [this](QMenu* menu, const char* name, const char* text, int tag = 0, bool enabled = true) {
+    auto add = [](QMenu* menu, const char* name, const char* text, int tag = 0, bool enabled = true) {
         QAction* action = menu->addAction(QString::fromUtf8(text));
         action->setObjectName(name);
         if (tag) action->setData(tag);
