@@ -75,8 +75,9 @@ std::vector<double> toNumbers(const std::string& material, const std::string& li
 // of the same size changes the modification time, and even when that time is set back the
 // status-change time moves (the system sets it, nobody can); a replacement (write to a
 // temporary file and rename) changes the inode. The one gap is time granularity: file
-// times are taken from a coarse clock (a few milliseconds here, 2 s on FAT), so a change in
-// the same clock tick as the kept read could leave both times as they were. Contents are
+// times come from a coarse clock (the kernel's, a few milliseconds; 2 s on FAT), so a
+// change in the same clock tick as the kept read could leave both times as they were. (The
+// check trusts the file times to follow this computer's clock.) Contents are
 // therefore only kept when the file's last change lies more than kSettledSeconds before
 // the stat that preceded the read; a file changed more recently is read on every lookup,
 // exactly as if nothing were kept. A failed read is never kept. Only the contents are

@@ -153,16 +153,17 @@ PipeRow readPipe(const Statement& s) {
 
 // The direct intensity lookup (every calculation for a city with automatic choice) looks
 // for one row of table substorm by city, return period and duration. The shipped file has
-// no index on these columns, so each lookup would read the whole table (a miss costs about
-// a millisecond). The copy is this program's own file, so an index is added to it once
-// when it is opened. The lookup still orders by rowid, so it returns the same row as
-// without the index. The rollback journal stays in memory (no "-journal" file is left
-// beside the copy). This is only for speed: when the index cannot be made (no substorm
-// table, no room in the temp folder) the queries run on without it.
+// no index on these columns, so each lookup would read the table from its start, and one
+// that finds nothing reads all of it (several times the cost of the rest of the
+// calculation). The copy is this program's own throwaway file, so an index is added to it
+// once when it is opened; its journal stays in memory and it is not synced to the disk.
+// The lookup still orders by rowid, so it returns the same row as without the index. This
+// is only for speed: when the index cannot be made (no substorm table, no room in the temp
+// folder) the queries run on without it.
 void indexCopy(sqlite3* db) {
     try {
         exec(db, "PRAGMA journal_mode=MEMORY");
-        exec(db, "PRAGMA synchronous=OFF");  // a throwaway copy: no need to wait for the disk
+        exec(db, "PRAGMA synchronous=OFF");
         exec(db, "CREATE INDEX IF NOT EXISTS pluvora_substorm_lookup ON substorm(autocityid, repeatyear, stormtime)");
     } catch (const DatabaseError&) {
         // the queries stay correct without the index
