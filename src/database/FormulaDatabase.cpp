@@ -151,25 +151,6 @@ PipeRow readPipe(const Statement& s) {
     return row;
 }
 
-// The direct intensity lookup (every calculation for a city with automatic choice) looks
-// for one row of table substorm by city, return period and duration. The shipped file has
-// no index on these columns, so each lookup would read the table from its start, and one
-// that finds nothing reads all of it (several times the cost of the rest of the
-// calculation). The copy is this program's own throwaway file, so an index is added to it
-// once when it is opened; its journal stays in memory and it is not synced to the disk.
-// The lookup still orders by rowid, so it returns the same row as without the index. This
-// is only for speed: when the index cannot be made (no substorm table, no room in the temp
-// folder) the queries run on without it.
-void indexCopy(sqlite3* db) {
-    try {
-        exec(db, "PRAGMA journal_mode=MEMORY");
-        exec(db, "PRAGMA synchronous=OFF");
-        exec(db, "CREATE INDEX IF NOT EXISTS pluvora_substorm_lookup ON substorm(autocityid, repeatyear, stormtime)");
-    } catch (const DatabaseError&) {
-        // the queries stay correct without the index
-    }
-}
-
 // Writes the database bytes to a new unique temporary file; any failure is a FileError.
 std::string writeCopy(std::string_view bytes) {
     fs::path p;
@@ -255,7 +236,6 @@ OpenResult FormulaDatabase::open() {
             Statement s(db_, "SELECT count(*) FROM storm");
             if (s.next()) formulaTotal_ = s.text(0);
         }
-        indexCopy(db_);
     } catch (const DatabaseError& e) {
         close();
         return {OpenStatus::ConnectionFailed, e.what()};

@@ -3,8 +3,8 @@
 // choice (autocity) and their direct intensity tables (substorm), the pipe catalogue
 // (pipe), the riser capacity table (Table_G) and the database facts (options).
 //
-// The program reads its rows and never changes them (open() adds a lookup index to its own
-// copy, see there). One FormulaDatabase object is owned by the main window (or
+// The program only reads it (the lookup indices are built into the file by the database
+// builder). One FormulaDatabase object is owned by the main window (or
 // by a calculation session) for its whole life:
 //   - construction writes the database bytes to a fresh unique temporary file
 //     ("tmp" + a name the system picks, in the system temp folder) - the database copy;
@@ -109,9 +109,7 @@ public:
     // Connects (or reconnects) to the copy with cache_size=100000 pages,
     // temp_store=MEMORY and locking_mode=EXCLUSIVE, reads the version (first options
     // row), the last-update date (second row) and the formula total (every storm row,
-    // hidden rows included), then adds an index for directIntensity to the copy when it
-    // has none (only for speed; results are the same without it, and a failure to make it
-    // is ignored). Never throws for the three failure cases; any other SQLite error while
+    // hidden rows included). Never throws for the three failure cases; any other SQLite error while
     // opening is reported as ConnectionFailed with its message.
     OpenResult open();
     bool isOpen() const { return db_ != nullptr; }

@@ -89,6 +89,25 @@ void buildDatabase(const std::vector<TsvTable>& tables, const std::string& outPa
                 throw std::runtime_error(t.name + ": " + sqlite3_errmsg(db.get()));
         }
     }
+    // Lookup indices for the queries a calculation runs on every keystroke. The direct
+    // intensity lookup searches several thousand substorm rows by city, return period and
+    // duration; without an index a lookup that finds nothing reads the whole table.
+    struct Index {
+        const char* table;
+        const char* name;
+        const char* columns;
+    };
+    const Index indices[] = {
+        {"substorm", "substorm_lookup", "autocityid, repeatyear, stormtime"},
+        {"storm", "storm_city", "province, city"},
+        {"autocity", "autocity_city", "province, city"},
+    };
+    for (const auto& index : indices) {
+        bool present = false;
+        for (const auto& t : tables) present = present || t.name == index.table;
+        if (present)
+            exec(db.get(), std::string("CREATE INDEX ") + index.name + " ON " + index.table + "(" + index.columns + ")");
+    }
     exec(db.get(), "COMMIT");
 }
 

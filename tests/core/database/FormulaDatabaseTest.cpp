@@ -5,6 +5,7 @@
 
 #include "BuildSettings.h"
 #include "Fixture.h"
+#include "platform/FileIo.h"
 #include "platform/Resources.h"
 
 using namespace pluvora::database;
@@ -133,6 +134,19 @@ TEST(FormulaDatabaseOpen, ShippedDatabaseOpensWithTheBuildPassword) {
     EXPECT_EQ(db.version(), pluvora::build::kVersion);
     EXPECT_NO_THROW(db.provinces());
     EXPECT_NO_THROW(db.allPipes());
+}
+
+TEST(FormulaDatabaseOpen, ReadingNeverChangesTheCopy) {
+    FormulaDatabase db;
+    ASSERT_EQ(db.open().status, OpenStatus::Ok);
+    for (const auto& province : db.provinces())
+        for (const auto& row : db.citiesOfProvince(province)) {
+            db.formulasOfCity(province, row.city);
+            if (auto a = db.automaticCity(province, row.city)) db.directIntensity(a->autocityid, 5, 10);
+        }
+    db.riserSize("塑料管", 10);
+    db.close();
+    EXPECT_EQ(pluvora::platform::readFileBytes(db.path()), std::string(pluvora::platform::resource("STORM")));
 }
 
 TEST(FormulaDatabaseQueries, HiddenRowsStayOutOfEveryList) {
