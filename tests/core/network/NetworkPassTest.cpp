@@ -67,8 +67,9 @@ void expectRowConsistent(const SegmentTable& t, int r) {
     EXPECT_EQ(t.cell(kColFall, r), FormatFixed(3, num(t, kColSlope, r) * num(t, kColLength, r) / 1000));
     EXPECT_NEAR(num(t, kColFlowTime, r), num(t, kColLength, r) / num(t, kColVelocity, r) / 60,
                 0.0006 + num(t, kColFlowTime, r) * 0.005 / num(t, kColVelocity, r));
-    if (r + 1 < t.rowCount())
+    if (r + 1 < t.rowCount()) {
         EXPECT_EQ(t.cell(kColConcTime, r + 1), FormatFixed(3, num(t, kColConcTime, r) + num(t, kColFlowTime, r)));
+    }
     // The capacity carries the design flow in a preliminary calculation.
     EXPECT_GE(num(t, kColCapacity, r) + 0.0005, num(t, kColDesignFlow, r) - 0.005);
 }
@@ -95,7 +96,9 @@ TEST(NetworkPass, OneSegmentPreliminary) {
     for (int i = 0; i < 4; ++i) {
         pluvora::calc::FlowSection s;
         ASSERT_TRUE(pluvora::calc::PipeFlowCapacity(inners[i], 1.0, 5, 0.009, s));
-        if (nominals[i] < nominal) EXPECT_LT(s.flow_m3s, flow);
+        if (nominals[i] < nominal) {
+            EXPECT_LT(s.flow_m3s, flow);
+        }
         if (nominals[i] == nominal) {
             EXPECT_GE(s.flow_m3s, flow - 1e-5);
             EXPECT_EQ(t.cell(kColInner, 1), pluvora::calc::FormatGeneral(inners[i]));
