@@ -151,8 +151,12 @@ std::string upperAscii(std::string s) {
 }
 
 // The sort key of an entry: key, then name, as GBK bytes without regard to ASCII case.
-std::pair<std::string, std::string> sortKey(const RegionEntry& e) {
-    return {upperAscii(toGbkLenient(e.key)), upperAscii(toGbkLenient(e.name))};
+// Letters are upper-cased before the conversion, since a GBK trail byte may have an ASCII
+// letter's code; the name itself comes last, so two names that differ only in characters
+// without a GBK form (both "?") are still two entries.
+RegionList::SortKey sortKey(const RegionEntry& e) {
+    std::string name = upperAscii(e.name);
+    return {toGbkLenient(upperAscii(e.key)), toGbkLenient(name), name};
 }
 
 }  // namespace

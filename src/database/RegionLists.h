@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -43,10 +44,13 @@ public:
     // Names whose key begins with typedKey(typed), in list order.
     std::vector<std::string> filter(std::string_view typed) const;
 
+    // Per entry: key and name as GBK bytes with ASCII upper-cased (the order of the
+    // list), then the name with ASCII upper-cased (so distinct names never compare equal).
+    using SortKey = std::tuple<std::string, std::string, std::string>;
+
 private:
     std::vector<RegionEntry> entries_;
-    // Per entry: key and name as GBK bytes with ASCII upper-cased, the order of the list.
-    std::vector<std::pair<std::string, std::string>> sortKeys_;
+    std::vector<SortKey> sortKeys_;
 };
 
 // Provinces of the visible database rows plus the province field of every user formula

@@ -54,6 +54,20 @@ TEST(RegionList, SortedByKeyThenNameWithoutDuplicates) {
     EXPECT_FALSE(list.contains("重 庆"));
 }
 
+TEST(RegionList, DistinctNamesAreNeverTakenForDuplicates) {
+    // 孉 (8C41) and 宎 (8C61) differ only in a trail byte that is an ASCII letter's code;
+    // 𠀀 and 𠀁 have no GBK form. Each pair is two names and both are listed.
+    for (const auto& [a, b] : {std::pair<std::string, std::string>{"孉市", "宎市"}, {"𠀀市", "𠀁市"}}) {
+        RegionList list;
+        list.add(a);
+        list.add(b);
+        list.add(a);
+        EXPECT_EQ(list.names().size(), 2u) << a << " " << b;
+        EXPECT_TRUE(list.contains(a)) << a;
+        EXPECT_TRUE(list.contains(b)) << b;
+    }
+}
+
 TEST(RegionList, TypedSearchMatchesKeyPrefixes) {
     RegionList list;
     for (const char* name : {"北京", "保定", "重庆", "重庆北碚", "上海", "沈阳", "ab区"}) list.add(name);
