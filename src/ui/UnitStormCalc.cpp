@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -973,6 +974,20 @@ bool TFormStormCalc::eventFilter(QObject* watched, QEvent* event) {
         const QChar c = text.at(0);
         if (!c.isPrint()) return false;
         return !((c >= u'0' && c <= u'9') || c == u'.');
+    }
+    case QEvent::InputMethod: {
+        // Text committed by an input method (full-width digits and points, Chinese
+        // characters) is filtered character by character as typed text is.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        const QString committed = im->commitString();
+        QString kept;
+        for (QChar c : committed)
+            if ((c >= u'0' && c <= u'9') || c == u'.') kept += c;
+        if (kept == committed) return false;
+        QInputMethodEvent filtered(im->preeditString(), im->attributes());
+        filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
+        QCoreApplication::sendEvent(line, &filtered);
+        return true;
     }
     case QEvent::KeyRelease: MyCalcFuncMain(); return false;
     case QEvent::MouseButtonPress: balloon_->hideHint(); return false;

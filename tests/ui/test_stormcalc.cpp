@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -241,6 +242,24 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Backspace);
             QCOMPARE(edit->text(), s("12.5"));
         }
+    }
+
+    // Characters that an input method delivers (full-width digits and points, Chinese
+    // characters) are dropped as typed ones are; its digits and points get in.
+    void inputMethodTextIsFilteredLikeTyping() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        QLineEdit* edit = editOf(*w, InputField::FlowArea);
+        edit->setFocus();
+        edit->clear();
+        QInputMethodEvent commit;
+        commit.setCommitString(s("1２0。5中.5"));
+        QApplication::sendEvent(edit, &commit);
+        QCOMPARE(edit->text(), s("105.5"));
+        QInputMethodEvent rejected;
+        rejected.setCommitString(s("，"));
+        QApplication::sendEvent(edit, &rejected);
+        QCOMPARE(edit->text(), s("105.5"));
     }
 
     // A bad input: the balloon names it, the focus goes there, nothing is shown; a click
