@@ -104,7 +104,12 @@ std::string xmlEscape(std::string_view text) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            default: out += ch;
+            default:
+                // XML 1.0 has no form for control characters other than tab, line feed and
+                // carriage return; one typed into a data file by hand is dropped so that the
+                // workbook stays readable.
+                if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') break;
+                out += ch;
         }
     }
     return out;

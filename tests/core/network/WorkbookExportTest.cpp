@@ -109,6 +109,14 @@ TEST_F(WorkbookExportTest, OneSegmentAndAWrongExpectationIsCaught) {
     EXPECT_NE(checkWorkbook(out, {"B14#31"}), "ok");
 }
 
+TEST_F(WorkbookExportTest, ControlCharactersFromAHandEditedFileKeepTheWorkbookReadable) {
+    SegmentTable t;
+    fillRow(t, 1, {"1-2", "30.00", "0.1000", "0.0000", "3.0", "10.000"});
+    t.setCell(kColMaterial, 1, std::string("塑料\x01管\x1f"));
+    fs::path out = exportDetailWorkbook(t, info_, dir_ / "ctrl.xlsx");
+    EXPECT_EQ(checkWorkbook(out, {"rows=1", "A14=1-2", "N14=塑料管"}), "ok");
+}
+
 TEST_F(WorkbookExportTest, EmptyTableAndUnwritableTargets) {
     SegmentTable empty;
     try {
@@ -155,4 +163,5 @@ TEST(WorkbookNames, DefaultNameAndEscaping) {
     EXPECT_EQ(defaultWorkbookName("广东", "广州"), "广东-广州 室外详算结果.xlsx");
     EXPECT_EQ(workbookTarget("a/b.txt"), fs::path("a/b.xlsx"));
     EXPECT_EQ(xmlEscape("a&b<c>d\"e"), "a&amp;b&lt;c&gt;d\"e");
+    EXPECT_EQ(xmlEscape("a\tb\x02" "c\x7f"), "a\tbc\x7f");  // XML has no form for most control characters
 }
