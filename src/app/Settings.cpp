@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <system_error>
 
 #include "platform/IniFile.h"
 
@@ -28,7 +29,11 @@ std::filesystem::path userConfigFolder() {
 
 std::filesystem::path settingsFolderIn(const std::filesystem::path& base) { return base / "Merrowby" / "Ombrix"; }
 
-void ensureSettingsFolder(const std::filesystem::path& folder) { std::filesystem::create_directories(folder); }
+bool ensureSettingsFolder(const std::filesystem::path& folder) noexcept {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return !ec && std::filesystem::is_directory(folder, ec);
+}
 
 std::filesystem::path settingsFilePath(const std::filesystem::path& folder) { return folder / "options.ini"; }
 

@@ -41,8 +41,9 @@ struct StoredSettings {
 std::filesystem::path userConfigFolder();
 // The settings folder "Merrowby/Ombrix" inside base (default: userConfigFolder()).
 std::filesystem::path settingsFolderIn(const std::filesystem::path& base);
-// Creates the folder with all missing parents if it does not exist. Throws on failure.
-void ensureSettingsFolder(const std::filesystem::path& folder);
+// Creates the folder with all missing parents if it does not exist. Returns false when
+// it cannot be made: the program then runs without keeping its settings.
+bool ensureSettingsFolder(const std::filesystem::path& folder) noexcept;
 // folder / "options.ini".
 std::filesystem::path settingsFilePath(const std::filesystem::path& folder);
 

@@ -144,6 +144,8 @@ TFormStormCalc::TFormStormCalc(const StormCalcPaths& paths, QWidget* parent) : Q
     settingsFolder_ = paths.settingsFolder.isEmpty()
                           ? QString::fromStdString(pluvora::app::settingsFolderIn(pluvora::app::userConfigFolder()).string())
                           : paths.settingsFolder;
+    // A folder that cannot be made costs only the settings: they read as the defaults and
+    // are not kept.
     pluvora::app::ensureSettingsFolder(u(settingsFolder_));
     settingsFile_ = q(pluvora::app::settingsFilePath(u(settingsFolder_)).string());
 

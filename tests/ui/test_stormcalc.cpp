@@ -847,6 +847,28 @@ private slots:
         QCOMPARE(boxes.boxes[0].icon, int(QMessageBox::Critical));
     }
 
+    // A settings folder that cannot be made (a file stands in its way) does not keep the
+    // program from starting; the settings are then not kept, and closing still works.
+    void settingsFolderThatCannotBeMade() {
+        auto r = rig();
+        QFile blocker(r->settingsDir.filePath("Merrowby"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MessageCatcher boxes;
+        std::unique_ptr<TFormStormCalc> w;
+        try {
+            w = uitest::startWindow(r->paths());
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(w->findChild<QComboBox*>("cbb_Province")->isEnabled());
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentIndex(), 0);
+        QVERIFY(w->findChild<QRadioButton*>("RadioButton1")->isChecked());
+        w->close();
+        QVERIFY(QFileInfo(r->settingsDir.filePath("Merrowby")).isFile());
+        QVERIFY(boxes.boxes.empty());
+    }
+
     // The picture folder is taken from "update/res" when "res" is missing.
     void pictureFolderComesFromTheUpdate() {
         auto r = rig();
