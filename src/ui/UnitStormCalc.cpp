@@ -595,7 +595,9 @@ void TFormStormCalc::startupRoutine() {
 void TFormStormCalc::selectModeRadio(int mode) { radio_[mode - 1]->setChecked(true); }
 
 void TFormStormCalc::fillPipeSelector() {
-    session_->loadMaterials();
+    // An unreadable custom pipe file is skipped; the user is told, and the file is kept.
+    const std::string customFileError = session_->loadMaterials();
+    if (!customFileError.empty()) showError(QString::fromUtf8("出错：") + q(customFileError));
     QSignalBlocker block(cbb_Pipe);
     cbb_Pipe->clear();
     for (const std::string& name : session_->materials()) cbb_Pipe->addItem(q(name));

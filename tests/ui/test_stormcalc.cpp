@@ -847,6 +847,26 @@ private slots:
         QCOMPARE(boxes.boxes[0].icon, int(QMessageBox::Critical));
     }
 
+    // A custom pipe file that cannot be read is reported at start-up; the window goes on
+    // with the database materials and leaves the file as it is.
+    void unreadableCustomPipeFileIsReported() {
+        auto r = rig();
+        const QString custom = r->programDir.filePath(s("自定义管道.ini"));
+        const std::string bytes = "[\xFF]\r\nDiamter=1\r\n";  // not GBK
+        pluvora::platform::writeFileAtomically(custom.toStdString(), bytes);
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].title, s("错误"));
+        QCOMPARE(boxes.boxes[0].icon, int(QMessageBox::Critical));
+        QVERIFY(boxes.boxes[0].text.startsWith(s("出错：")));
+        QVERIFY(boxes.boxes[0].text.contains(s("自定义管道.ini")));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), 3);
+        QVERIFY(w->findChild<QComboBox*>("cbb_Province")->isEnabled());
+        w->close();
+        QCOMPARE(pluvora::platform::readFileBytes(custom.toStdString()), bytes);
+    }
+
     // A settings folder that cannot be made (a file stands in its way) does not keep the
     // program from starting; the settings are then not kept, and closing still works.
     void settingsFolderThatCannotBeMade() {
