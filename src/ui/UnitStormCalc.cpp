@@ -652,17 +652,17 @@ void TFormStormCalc::loadSettingsNow() {
     }
     cbb_Province->setCurrentIndex(provinceIndex);
     cbb_ProvinceChange();
+    // The province change has selected its first city; a stored city replaces it, or
+    // leaves no city selected when the province has no such city.
     const QString city = q(s.city).trimmed();
-    int cityIndex = -1;
-    if (!city.isEmpty()) cityIndex = cbb_City->findText(city, Qt::MatchFixedString);
-    if (cityIndex < 0) {
+    if (!city.isEmpty()) cbb_City->setCurrentIndex(cbb_City->findText(city, Qt::MatchFixedString));
+    if (cbb_City->currentIndex() < 0) {
         if (cbb_City->count() > 0) {
             cbb_City->setCurrentIndex(0);
             cbb_CityChange();
         }
         return;
     }
-    cbb_City->setCurrentIndex(cityIndex);
     cbb_CityChange();
     QSignalBlocker block(ComboBoxFormulaInCity);
     const int formula = s.formulaIndex >= 0 && s.formulaIndex < ComboBoxFormulaInCity->count() ? s.formulaIndex : -1;

@@ -728,6 +728,20 @@ private slots:
         QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), city);
     }
 
+    // A stored province without a city: its first city stays selected from the province
+    // change, so the stored formula number still applies to it.
+    void formulaNumberWithoutAStoredCity() {
+        auto r = rig();
+        writeGbkFile(r->programDir.filePath(s("自定义暴雨强度公式.txt")),
+                     "50001|测试省|甲市|4369|1000|0|1|8|0.711\r\n50002|测试省|甲市|4369|1200|0|1|8|0.711\r\n");
+        writeGbkFile(r->paths().settingsFolder + "/options.ini", "[LASTDATA]\r\n省=测试省\r\n公式编号=1\r\n");
+        auto w = uitest::startWindow(r->paths());
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentText(), s("测试省"));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("甲市"));
+        QCOMPARE(w->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentIndex(), 1);
+        QCOMPARE(w->session()->selectedFormulaEntry(), 1);
+    }
+
     // A stored pipe index beyond the list leaves no material selected.
     void pipeIndexBeyondTheList() {
         auto r = rig();
