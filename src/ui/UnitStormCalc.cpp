@@ -642,15 +642,15 @@ void TFormStormCalc::loadSettingsNow() {
     }
 
     if (cbb_Province->count() == 0) return;
+    // The province selected at start-up stays unless a stored one replaces it; a stored
+    // province that is not listed leaves none selected.
     const QString province = q(s.province).trimmed();
-    int provinceIndex = -1;
-    if (!province.isEmpty()) provinceIndex = cbb_Province->findText(province, Qt::MatchFixedString);
-    if (provinceIndex < 0) {
+    if (!province.isEmpty()) cbb_Province->setCurrentIndex(cbb_Province->findText(province, Qt::MatchFixedString));
+    if (cbb_Province->currentIndex() < 0) {
         cbb_Province->setCurrentIndex(0);
         cbb_ProvinceChange();
         return;
     }
-    cbb_Province->setCurrentIndex(provinceIndex);
     cbb_ProvinceChange();
     // The province change has selected its first city; a stored city replaces it, or
     // leaves no city selected when the province has no such city.

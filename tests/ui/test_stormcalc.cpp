@@ -742,6 +742,21 @@ private slots:
         QCOMPARE(w->session()->selectedFormulaEntry(), 1);
     }
 
+    // Without a stored province the first province stays selected, and the stored city
+    // and formula number are restored within it.
+    void cityAndFormulaWithoutAStoredProvince() {
+        auto r = rig();
+        writeGbkFile(r->programDir.filePath(s("自定义暴雨强度公式.txt")),
+                     "50001|安测|甲市|4369|1000|0|1|8|0.711\r\n"
+                     "50002|安测|乙市|4369|1000|0|1|8|0.711\r\n50003|安测|乙市|4369|1200|0|1|8|0.711\r\n");
+        writeGbkFile(r->paths().settingsFolder + "/options.ini", "[LASTDATA]\r\n市=乙市\r\n公式编号=1\r\n");
+        auto w = uitest::startWindow(r->paths());
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentIndex(), 0);
+        QCOMPARE(w->findChild<QComboBox*>("cbb_Province")->currentText(), s("安测"));
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("乙市"));
+        QCOMPARE(w->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentIndex(), 1);
+    }
+
     // A stored pipe index beyond the list leaves no material selected.
     void pipeIndexBeyondTheList() {
         auto r = rig();
