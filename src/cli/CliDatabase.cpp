@@ -1,5 +1,8 @@
 #include "cli/CliDatabase.h"
 
+#include <iostream>
+
+#include "database/UserFormulaFile.h"
 #include "platform/Paths.h"
 
 namespace pluvora::cli {
@@ -19,6 +22,16 @@ std::unique_ptr<database::FormulaDatabase> openShippedDatabase() {
         case database::OpenStatus::WrongVersion: break;
     }
     throw CommandError("");
+}
+
+void loadUserFiles(calc::CalcSession& session, const std::filesystem::path& programFolder) {
+    session.setProgramFolder(programFolder);
+    try {
+        session.loadUserFormulas();
+    } catch (const database::UserFormulaFileError& e) {
+        std::cerr << e.what() << "\n";
+    }
+    if (auto error = session.loadMaterials(); !error.empty()) std::cerr << error << "\n";
 }
 
 std::filesystem::path programFolderOption(Args& args) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "calc/CalcSession.h"
 #include "cli/Cli.h"
 #include "database/FormulaDatabase.h"
 
@@ -13,6 +14,11 @@ namespace pluvora::cli {
 // A failure ends the command (exit 1) with the program's message; a database of another
 // version ends it without a message, as the program ends silently.
 std::unique_ptr<database::FormulaDatabase> openShippedDatabase();
+
+// Points a calculation session at the program folder and loads the user's formula file
+// and custom pipe file from it; a file that cannot be read is reported on stderr and the
+// session carries on without it, as the program does.
+void loadUserFiles(calc::CalcSession& session, const std::filesystem::path& programFolder);
 
 // The folder given with --program-folder, else the folder of the running program.
 std::filesystem::path programFolderOption(Args& args);

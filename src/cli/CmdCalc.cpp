@@ -19,7 +19,6 @@
 #include "cli/Cli.h"
 #include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
-#include "database/UserFormulaFile.h"
 
 namespace pluvora::cli {
 namespace {
@@ -134,13 +133,7 @@ int runCalc(Args& args, bool json) {
     }
 
     CalcSession s(openShippedDatabase());
-    s.setProgramFolder(programFolder);
-    try {
-        s.loadUserFormulas();
-    } catch (const database::UserFormulaFileError& e) {
-        std::cerr << e.what() << "\n";
-    }
-    if (auto error = s.loadMaterials(); !error.empty()) std::cerr << error << "\n";
+    loadUserFiles(s, programFolder);
     s.setMode(mode);
     s.calcByInner = !noInner;
     s.showMainFormulaOnly = mainOnly;

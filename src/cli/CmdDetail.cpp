@@ -21,7 +21,6 @@
 #include "cli/Cli.h"
 #include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
-#include "database/UserFormulaFile.h"
 #include "network/DetailFile.h"
 #include "network/NetworkPass.h"
 #include "network/WorkbookExport.h"
@@ -71,13 +70,7 @@ int runDetail(Args& args, bool json) {
     }
 
     CalcSession s(openShippedDatabase());
-    s.setProgramFolder(programFolder);
-    try {
-        s.loadUserFormulas();
-    } catch (const database::UserFormulaFileError& e) {
-        std::cerr << e.what() << "\n";
-    }
-    if (auto error = s.loadMaterials(); !error.empty()) std::cerr << error << "\n";
+    loadUserFiles(s, programFolder);
     s.setMode(CalcMode::OutdoorDetailed);
     s.calcByInner = !noInner;
     try {
