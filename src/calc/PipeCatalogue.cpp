@@ -44,8 +44,9 @@ std::optional<double> toNumber(std::string_view text) {
     return v;
 }
 
-// The entries of a stored list (as splitList cuts them) as numbers, read in place.
-std::vector<double> toNumbers(const std::string& material, const std::string& list) {
+// The leading entries of a stored list (as splitList cuts them) that are numbers, read in
+// place; reading stops at the first entry that is no number.
+std::vector<double> leadingNumbers(const std::string& list) {
     std::vector<double> out;
     if (list.empty()) return out;
     out.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), '|')) + 1);
@@ -55,7 +56,7 @@ std::vector<double> toNumbers(const std::string& material, const std::string& li
         const std::size_t bar = all.find('|', start);
         const std::string_view entry = all.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         auto v = toNumber(entry);
-        if (!v) throw std::runtime_error("管材[" + material + "]的管径\"" + std::string(entry) + "\"不是有效的数值！");
+        if (!v) break;
         out.push_back(*v);
         if (bar == std::string_view::npos) break;
         start = bar + 1;
@@ -225,10 +226,14 @@ MaterialRecord PipeCatalogue::ReadMaterialRecord(const std::string& name) {
     MaterialTexts t = readMaterialTexts(name);
     MaterialRecord r;
     r.name = name;
-    r.nominalDiameters = toNumbers(name, t.diamter);
-    r.innerDiameters = toNumbers(name, t.innerDiamter);
-    if (r.nominalDiameters.size() != r.innerDiameters.size())
-        throw std::runtime_error("管材[" + name + "]的公称直径与计算内径个数不一致！");
+    // The searches convert the entries in list order and stop with a failure at the first one
+    // that is no number or has no inner diameter, after trying the entries before it. The
+    // record holds exactly those usable leading entries, so a search over it behaves the same.
+    r.nominalDiameters = leadingNumbers(t.diamter);
+    r.innerDiameters = leadingNumbers(t.innerDiamter);
+    const std::size_t usable = std::min(r.nominalDiameters.size(), r.innerDiameters.size());
+    r.nominalDiameters.resize(usable);
+    r.innerDiameters.resize(usable);
     r.prefix = t.prefix;
     r.roughness = toNumber(t.crudeRadio).value_or(0.0);
     r.pipeType = t.pipeType;

@@ -66,8 +66,9 @@ public:
 
     // The material record with the lists converted to numbers. A material in neither
     // source gives empty lists, empty prefix and type and roughness 0; CrudeRadio
-    // missing or no number gives 0. Throws std::runtime_error with the product message
-    // when a list entry is no number or the two lists differ in length.
+    // missing or no number gives 0. The diameter lists hold the leading entries up to
+    // the first one that is no number or has no inner diameter (a search stops there).
+    // Throws when the custom pipe file cannot be read.
     MaterialRecord ReadMaterialRecord(const std::string& name);
 
     // The smallest riser of the material's pipe kind (from its row of table pipe, even

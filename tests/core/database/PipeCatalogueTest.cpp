@@ -96,7 +96,8 @@ TEST(PipeCatalogueTest, IncompleteOrBadCustomSections) {
                 "[引号]\r\nDiamter=\"\"\r\nInnerDiamter=\"\"\r\n"
                 "[非数]\r\nDiamter=100|2OO\r\nInnerDiamter=98|197\r\n"
                 "[带引号]\r\nDiamter=\"1 0\"|200\r\nInnerDiamter=98|197\r\n"
-                "[个数不同]\r\nDiamter=100|200\r\nInnerDiamter=98\r\n");
+                "[个数不同]\r\nDiamter=100|200\r\nInnerDiamter=98\r\n"
+                "[内径多]\r\nDiamter=100\r\nInnerDiamter=98|97\r\n");
     PipeCatalogue catalogue(shared(), folder.path);
 
     auto noRoughness = catalogue.ReadMaterialRecord("缺糙率");
@@ -109,13 +110,21 @@ TEST(PipeCatalogueTest, IncompleteOrBadCustomSections) {
     EXPECT_EQ(empty.prefix, "");
     EXPECT_TRUE(catalogue.ReadMaterialRecord("引号").nominalDiameters.empty());
 
-    for (const char* bad : {"非数", "带引号", "个数不同"}) {
-        try {
-            catalogue.ReadMaterialRecord(bad);
-            ADD_FAILURE() << bad << " must not read as a record";
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
-        }
+    // A search converts the entries in list order and fails when it reaches one that is no
+    // number or has no inner diameter; the record therefore holds the entries before it.
+    struct Case {
+        const char* name;
+        std::vector<double> nominal, inner;
+    } cases[] = {
+        {"非数", {100}, {98}},      // 100|2OO: the letter O
+        {"带引号", {}, {}},         // "1 0"|200: quotes are not removed, so the first is no number
+        {"个数不同", {100}, {98}},  // inner list shorter: 200 has no inner diameter
+        {"内径多", {100}, {98}},    // a surplus inner diameter is never reached
+    };
+    for (const auto& c : cases) {
+        auto r = catalogue.ReadMaterialRecord(c.name);
+        EXPECT_EQ(r.nominalDiameters, c.nominal) << c.name;
+        EXPECT_EQ(r.innerDiameters, c.inner) << c.name;
     }
 }
 

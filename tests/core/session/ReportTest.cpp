@@ -603,12 +603,21 @@ TEST(Report, CustomMaterialHasNoRiserButItsOwnDiameters) {
     EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  最小管径 = De90 ")), std::string::npos);
     EXPECT_EQ(s->data().A_横管计算管径, 85);
 
+    // "90|abc": De90 carries the flow before the search reaches the entry that is no number.
     s->selectMaterial(index("坏管"));
+    r = s->MyCalcFuncMain();
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  最小管径 = De90 ")), std::string::npos);
+    EXPECT_TRUE(s->data().A_横管状态);
+
+    // A flow De90 does not carry reaches "abc": the search fails, De90 the last one tried.
+    s->inputs()[F::FlowArea] = "200";
     r = s->MyCalcFuncMain();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  × 雨水流量超出该管材最大管径排水能力！！\n")),
               std::string::npos);
     EXPECT_FALSE(s->data().A_横管状态);
+    EXPECT_EQ(s->data().A_横管管径, 90);
 }
 
 TEST(Report, InterpolationWithoutAPairEndsWithoutFormula) {
