@@ -168,6 +168,8 @@ std::shared_ptr<const CustomFile> readCustomFile(const fs::path& path) {
 
 }  // namespace
 
+std::optional<double> tryListNumber(std::string_view entry) { return toNumber(entry); }
+
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> out;
     if (text.empty()) return out;

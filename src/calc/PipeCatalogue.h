@@ -83,5 +83,8 @@ private:
 
 // Splits a stored list at "|" (quotes are not removed); an empty text has no entries.
 std::vector<std::string> splitList(const std::string& text);
+// One list entry as a number, as the searches read it (blanks around allowed); nothing
+// when it is no number.
+std::optional<double> tryListNumber(std::string_view entry);
 
 }  // namespace pluvora::calc
