@@ -53,18 +53,23 @@ std::unique_ptr<CalcSession> newSession(CalcMode mode, const std::filesystem::pa
     return s;
 }
 
+// The keystroke loop: every iteration types the next return period of `years` and runs
+// the calculation, as a key release in the return-period edit does.
+void typeReturnPeriods(benchmark::State& state, CalcSession& s, const std::vector<const char*>& years) {
+    std::size_t k = 0;
+    for (auto _ : state) {
+        s.inputs()[InputField::RepeatYear] = years[k++ % years.size()];
+        auto r = s.MyCalcFuncMain();
+        if (r.status != CalcStatus::Done) state.SkipWithError(r.errorMessage.c_str());
+        benchmark::DoNotOptimize(r);
+    }
+}
+
 void BM_MyCalcFuncMain(benchmark::State& state) {
     auto s = newSession(CalcMode::OutdoorEstimate);
     s->selectCity("广东", "广州(中心城区)");
     s->inputs()[InputField::FlowArea] = "10000";
-    const char* years[] = {"2", "3", "5", "10"};
-    std::size_t k = 0;
-    for (auto _ : state) {
-        s->inputs()[InputField::RepeatYear] = years[k++ % 4];
-        auto r = s->MyCalcFuncMain();
-        if (r.status != CalcStatus::Done) state.SkipWithError(r.errorMessage.c_str());
-        benchmark::DoNotOptimize(r);
-    }
+    typeReturnPeriods(state, *s, {"2", "3", "5", "10"});
     state.SetLabel(s->selectedMaterial());
 }
 BENCHMARK(BM_MyCalcFuncMain)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
@@ -93,14 +98,7 @@ void BM_MyCalcFuncMainCustomPipeFile(benchmark::State& state) {
     auto s = newSession(CalcMode::OutdoorEstimate, folder);
     s->selectCity("广东", "广州(中心城区)");
     s->inputs()[InputField::FlowArea] = "10000";
-    const char* years[] = {"2", "3", "5", "10"};
-    std::size_t k = 0;
-    for (auto _ : state) {
-        s->inputs()[InputField::RepeatYear] = years[k++ % 4];
-        auto r = s->MyCalcFuncMain();
-        if (r.status != CalcStatus::Done) state.SkipWithError(r.errorMessage.c_str());
-        benchmark::DoNotOptimize(r);
-    }
+    typeReturnPeriods(state, *s, {"2", "3", "5", "10"});
     state.SetLabel(s->selectedMaterial() + " from the custom pipe file");
 }
 BENCHMARK(BM_MyCalcFuncMainCustomPipeFile)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
@@ -112,14 +110,7 @@ void BM_MyCalcFuncMainDirectIntensity(benchmark::State& state) {
     s->selectCity("广东", "深圳(中部)");
     s->inputs()[InputField::FlowArea] = "10000";
     s->inputs()[InputField::StormTime] = "10";
-    const char* years[] = {"2", "3", "5", "4"};
-    std::size_t k = 0;
-    for (auto _ : state) {
-        s->inputs()[InputField::RepeatYear] = years[k++ % 4];
-        auto r = s->MyCalcFuncMain();
-        if (r.status != CalcStatus::Done) state.SkipWithError(r.errorMessage.c_str());
-        benchmark::DoNotOptimize(r);
-    }
+    typeReturnPeriods(state, *s, {"2", "3", "5", "4"});
     state.SetLabel("广东-深圳(中部)");
 }
 BENCHMARK(BM_MyCalcFuncMainDirectIntensity)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
