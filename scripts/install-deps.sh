@@ -7,7 +7,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlcipher-dev sqlcipher libzip-dev zlib1g-dev libsodium-dev
   libcpp-httplib-dev libbenchmark-dev libgtest-dev libgmock-dev
-  xvfb xauth fonts-noto-cjk python3 python3-openpyxl
+  libcli11-dev nlohmann-json3-dev qt6-charts-dev
+  xvfb xauth xdotool imagemagick poppler-utils fonts-noto-cjk python3 python3-openpyxl
+  locales ccache
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -18,4 +20,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# One decimal-comma locale, so that the tests prove every number text is locale-independent.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
