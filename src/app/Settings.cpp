@@ -1,7 +1,9 @@
 #include "app/Settings.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "platform/IniFile.h"
@@ -17,6 +19,10 @@ int readInt(const platform::IniFile& ini, const char* section, const char* key, 
     const long long value = ini.readInteger(section, key, def);
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return def;
     return static_cast<int>(value);
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
 }  // namespace
@@ -44,17 +50,9 @@ StoredSettings loadSettings(const std::filesystem::path& file) {
     s.calcType = readInt(ini, kLastData, "计算类型序号", 1);
     s.showMainFormulaOnly = ini.readBool(kLastData, "只显示总公式", false);
     s.calcByInner = ini.readBool(kLastData, "按内径计算", true);
-    s.repeatYear = ini.readString(kLastData, "重现期");
-    s.stormTime = ini.readString(kLastData, "降雨历时");
-    s.flowK = ini.readString(kLastData, "流量校正系数");
-    s.flowArea = ini.readString(kLastData, "汇水面积");
-    s.runoffCoefficient = ini.readString(kLastData, "综合径流系数");
-    s.hengGuanPoDu = ini.readString(kLastData, "横管坡度");
-    s.xuanDiaoGuanPoDu = ini.readString(kLastData, "悬吊管坡度");
-    s.pipeNum = ini.readString(kLastData, "管道数量");
+    for (const calc::InputRow& row : calc::inputRows())
+        if (row.settingsKey) s.inputs[row.field] = ini.readString(kLastData, row.settingsKey, row.initialText);
     s.pipeIndex = readInt(ini, kLastData, "管材序号", -1);
-    s.gouKuan = ini.readString(kLastData, "明沟宽", "0.40");
-    s.gouCuCaoXiShu = ini.readString(kLastData, "明沟粗糙系数", "0.013");
     s.province = ini.readString(kLastData, "省");
     s.city = ini.readString(kLastData, "市");
     s.formulaIndex = readInt(ini, kLastData, "公式编号", 0);
@@ -63,27 +61,49 @@ StoredSettings loadSettings(const std::filesystem::path& file) {
 
 void saveSettings(const std::filesystem::path& file, const StoredSettings& s) {
     platform::IniFile ini(file);
+    auto writeInputs = [&](std::initializer_list<calc::InputField> fields) {
+        for (calc::InputField field : fields) ini.writeString(kLastData, calc::inputRow(field).settingsKey, s.inputs[field]);
+    };
+    using F = calc::InputField;
     ini.writeBool(kLastData, "只显示总公式", s.showMainFormulaOnly);
     ini.writeBool(kLastData, "按内径计算", s.calcByInner);
     ini.writeString(kLastData, "省", s.province);
     ini.writeString(kLastData, "市", s.city);
     ini.writeInteger(kLastData, "公式编号", s.formulaIndex);
-    ini.writeString(kLastData, "重现期", s.repeatYear);
-    ini.writeString(kLastData, "降雨历时", s.stormTime);
-    ini.writeString(kLastData, "流量校正系数", s.flowK);
-    ini.writeString(kLastData, "汇水面积", s.flowArea);
-    ini.writeString(kLastData, "综合径流系数", s.runoffCoefficient);
+    writeInputs({F::RepeatYear, F::StormTime, F::FlowK, F::FlowArea, F::RunoffCoefficient});
 
     ini.writeBool(kOptions, "显示适用范围图示", s.showAreaDefine);
 
-    ini.writeString(kLastData, "横管坡度", s.hengGuanPoDu);
-    ini.writeString(kLastData, "悬吊管坡度", s.xuanDiaoGuanPoDu);
-    ini.writeString(kLastData, "管道数量", s.pipeNum);
+    writeInputs({F::HengGuanPoDu, F::XuanDiaoGuanPoDu, F::PipeNum});
     ini.writeInteger(kLastData, "管材序号", s.pipeIndex);
-    ini.writeString(kLastData, "明沟宽", s.gouKuan);
-    ini.writeString(kLastData, "明沟粗糙系数", s.gouCuCaoXiShu);
+    writeInputs({F::GouKuan, F::GouCuCaoXiShu});
     if (s.calcType) ini.writeInteger(kLastData, "计算类型序号", *s.calcType);
     ini.save();
+}
+
+std::optional<calc::CalcMode> restoredMode(const StoredSettings& s) {
+    return s.calcType ? calc::modeFromNumber(*s.calcType) : std::nullopt;
+}
+
+std::vector<calc::InputField> restoreInputTexts(const StoredSettings& s, calc::InputTexts& texts) {
+    std::vector<calc::InputField> set;
+    for (const calc::InputRow& row : calc::inputRows()) {
+        if (!row.settingsKey) continue;
+        const std::string& stored = s.inputs[row.field];
+        if (row.blankStoredTextKeepsRow && isBlank(stored)) continue;
+        texts[row.field] = stored;
+        set.push_back(row.field);
+    }
+    return set;
+}
+
+std::optional<int> restoredPipeIndex(const StoredSettings& s, int listSize) {
+    if (s.pipeIndex == -1) return std::nullopt;
+    return s.pipeIndex >= 0 && s.pipeIndex < listSize ? s.pipeIndex : -1;
+}
+
+int restoredFormulaIndex(const StoredSettings& s, int listSize) {
+    return s.formulaIndex >= 0 && s.formulaIndex < listSize ? s.formulaIndex : -1;
 }
 
 }  // namespace pluvora::app

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "calc/ModeDefaults.h"
 
 namespace pluvora::app {
 
@@ -21,21 +24,27 @@ struct StoredSettings {
     std::optional<int> calcType = 1;  // "计算类型序号" 1..4; save: nullopt = no mode checked, not written
     bool showMainFormulaOnly = false;  // "只显示总公式"
     bool calcByInner = true;           // "按内径计算"
-    std::string repeatYear;            // "重现期"
-    std::string stormTime;             // "降雨历时"
-    std::string flowK;                 // "流量校正系数"
-    std::string flowArea;              // "汇水面积"
-    std::string runoffCoefficient;     // "综合径流系数"
-    std::string hengGuanPoDu;          // "横管坡度"
-    std::string xuanDiaoGuanPoDu;      // "悬吊管坡度"
-    std::string pipeNum;               // "管道数量"
+    // The input rows' texts under their rows' settings keys ("重现期", "明沟宽", …); rows
+    // without a key are neither read nor written. Defaults: the rows' initial texts.
+    calc::InputTexts inputs = calc::initialInputTexts();
     int pipeIndex = -1;                // "管材序号"
-    std::string gouKuan = "0.40";      // "明沟宽"
-    std::string gouCuCaoXiShu = "0.013";  // "明沟粗糙系数"
     std::string province;              // "省"
     std::string city;                  // "市"
     int formulaIndex = 0;              // "公式编号"
 };
+
+// How the stored settings come back into the main window at start-up, step by step.
+// The mode to check and run the mode change for; nullopt: the mode stays.
+std::optional<calc::CalcMode> restoredMode(const StoredSettings& settings);
+// Puts the stored texts into the rows after the mode change: a blank stored text leaves
+// a row at its mode's text where the row says so; rows without a key keep theirs.
+// Returns the rows it set, in row order.
+std::vector<calc::InputField> restoreInputTexts(const StoredSettings& settings, calc::InputTexts& texts);
+// The pipe selector's index: nullopt when nothing is stored (−1: the selection stays);
+// −1 (no selection) for an index outside a list of listSize entries.
+std::optional<int> restoredPipeIndex(const StoredSettings& settings, int listSize);
+// The formula selector's index in a list of listSize entries; −1 (none) outside it.
+int restoredFormulaIndex(const StoredSettings& settings, int listSize);
 
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
 std::filesystem::path userConfigFolder();

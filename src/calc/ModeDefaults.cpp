@@ -18,6 +18,39 @@ std::string withoutLastCharacter(const std::string& text) {
     return text.substr(0, i);
 }
 
+// Modes 1 to 4 in modeText: roof single, roof multi, outdoor estimate, outdoor detailed.
+constexpr std::array<InputRow, kInputFieldCount> kRows = {{
+    {F::RepeatYear, "EditRepeatYear", "btn_RepeatYear", "重现期P(年)：", "[重现期P]", "重现期", true, "P", "",
+     {"5", "5", "3", "3"}},
+    {F::StormTime, "EditStormTime", "btn_StormTime", "降雨历时t(分钟)：", nullptr, "降雨历时", true, "t", "",
+     {"5", "5", "20", "10"}},
+    {F::FlowArea, "EditFlowArea", "btn_FlowArea", "汇水面积F(m²)：", "[汇水面积F]", "汇水面积", true, "area", "",
+     {nullptr, nullptr, nullptr, nullptr}},
+    {F::RunoffCoefficient, "EditRunoffCoefficient", "btn_RunoffCoefficient", "综合径流系数ψ：", "[综合径流系数ψ]",
+     "综合径流系数", true, "psi", "", {"1.00", "1.00", "0.65", "0.65"}},
+    {F::PipeNum, "EditPipeNum", "btn_CalcAreaNum", "管道数量n：", "[管道数量]", "管道数量", true, "pipes", "",
+     {"1", "1", "1", nullptr}},
+    {F::HengGuanPoDu, "EditHengGuanPoDu", "btn_HengGuanPoDu", "排出管坡度(‰)：", nullptr, "横管坡度", true, "slope", "",
+     {"10.0", "10.0", "5.0", "3.0"}},
+    {F::XuanDiaoGuanPoDu, "EditXuanDiaoGuanPoDu", "btn_XuanDiaoGuanPoDu", "悬吊管坡度(‰)：", "[悬吊管坡度]",
+     "悬吊管坡度", true, "hanging-slope", "", {nullptr, "10.0", nullptr, nullptr}},
+    {F::FlowK, "EditFlowK", "btn_FlowK", "流量校正系数k：", "[流量校正系数k]", "流量校正系数", true, "k", "",
+     {"1.0", "1.0", nullptr, nullptr}},
+    {F::GouKuan, "EditGouKuan", "btn_GouKuan", "明沟底宽(m)：", "[明沟宽度]", "明沟宽", false, "width", "0.40",
+     {nullptr, nullptr, "0.40", "0.40"}},
+    {F::GouCuCaoXiShu, "EditGouCuCaoXiShu", "btn_GouCuCaoXiShu", "明沟粗糙系数：", "[明沟粗糙系数]", "明沟粗糙系数",
+     false, "roughness", "0.013", {nullptr, nullptr, "0.013", nullptr}},
+    {F::BianPoXiShu, "EditBianPoXiShu", "btn_BianPoXiShu", "边坡系数：", "[边坡系数]", nullptr, false, "side-slope",
+     "2.0", {nullptr, nullptr, nullptr, nullptr}},
+}};
+
+constexpr bool rowsInFieldOrder() {
+    for (std::size_t i = 0; i < kRows.size(); ++i)
+        if (static_cast<std::size_t>(kRows[i].field) != i) return false;
+    return true;
+}
+static_assert(rowsInFieldOrder(), "the input rows follow the order of InputField");
+
 }  // namespace
 
 const char* modeCaption(CalcMode mode) {
@@ -35,50 +68,22 @@ std::optional<CalcMode> modeFromNumber(int number) {
     return static_cast<CalcMode>(number);
 }
 
-const char* editName(InputField field) {
-    switch (field) {
-    case F::RepeatYear: return "EditRepeatYear";
-    case F::StormTime: return "EditStormTime";
-    case F::FlowArea: return "EditFlowArea";
-    case F::RunoffCoefficient: return "EditRunoffCoefficient";
-    case F::PipeNum: return "EditPipeNum";
-    case F::HengGuanPoDu: return "EditHengGuanPoDu";
-    case F::XuanDiaoGuanPoDu: return "EditXuanDiaoGuanPoDu";
-    case F::FlowK: return "EditFlowK";
-    case F::GouKuan: return "EditGouKuan";
-    case F::GouCuCaoXiShu: return "EditGouCuCaoXiShu";
-    case F::BianPoXiShu: return "EditBianPoXiShu";
-    }
-    return "";
+const std::array<InputRow, kInputFieldCount>& inputRows() { return kRows; }
+
+const InputRow& inputRow(InputField field) { return kRows[static_cast<std::size_t>(field)]; }
+
+const char* editName(InputField field) { return inputRow(field).editName; }
+
+const InputRow* inputRowForCliOption(std::string_view option) {
+    for (const InputRow& row : kRows)
+        if (option == row.cliOption) return &row;
+    return nullptr;
 }
 
 std::optional<std::string> modeDefaultText(CalcMode mode, InputField field) {
-    const int m = static_cast<int>(mode);
-    const bool roof = m <= 2;
-    switch (field) {
-    case F::RepeatYear: return roof ? "5" : "3";
-    case F::StormTime: return roof ? "5" : (m == 3 ? "20" : "10");
-    case F::RunoffCoefficient: return roof ? "1.00" : "0.65";
-    case F::HengGuanPoDu: return roof ? "10.0" : (m == 3 ? "5.0" : "3.0");
-    case F::XuanDiaoGuanPoDu:
-        if (m == 2) return "10.0";
-        return std::nullopt;
-    case F::PipeNum:
-        if (m != 4) return "1";
-        return std::nullopt;
-    case F::FlowK:
-        if (roof) return "1.0";
-        return std::nullopt;
-    case F::GouKuan:
-        if (!roof) return "0.40";
-        return std::nullopt;
-    case F::GouCuCaoXiShu:
-        if (m == 3) return "0.013";
-        return std::nullopt;
-    case F::FlowArea:
-    case F::BianPoXiShu: return std::nullopt;
-    }
-    return std::nullopt;
+    const char* text = inputRow(field).modeText[static_cast<std::size_t>(static_cast<int>(mode) - 1)];
+    if (!text) return std::nullopt;
+    return std::string(text);
 }
 
 void applyModeDefaults(CalcMode mode, InputTexts& texts) {
@@ -90,9 +95,7 @@ void applyModeDefaults(CalcMode mode, InputTexts& texts) {
 
 InputTexts initialInputTexts() {
     InputTexts texts;
-    texts[F::GouKuan] = "0.40";
-    texts[F::GouCuCaoXiShu] = "0.013";
-    texts[F::BianPoXiShu] = "2.0";
+    for (const InputRow& row : kRows) texts[row.field] = row.initialText;
     return texts;
 }
 
@@ -141,22 +144,19 @@ std::string fieldCaption(CalcMode mode, const std::string& material, InputField 
     const int m = static_cast<int>(mode);
     const bool channel = m >= 3 && isChannel(material);
     switch (field) {
-    case F::RepeatYear: return "重现期P(年)：";
-    case F::StormTime: return m == 4 ? "地面集水t1(分钟)：" : "降雨历时t(分钟)：";
-    case F::FlowArea: return "汇水面积F(m²)：";
-    case F::RunoffCoefficient: return "综合径流系数ψ：";
-    case F::PipeNum: return (m == 3 && channel) ? "明沟数量n：" : "管道数量n：";
+    case F::StormTime:
+        if (m == 4) return "地面集水t1(分钟)：";
+        break;
+    case F::PipeNum:
+        if (m == 3 && channel) return "明沟数量n：";
+        break;
     case F::HengGuanPoDu:
-        if (m <= 2) return "排出管坡度(‰)：";
+        if (m <= 2) break;
         if (channel) return "明沟坡度(‰)：";
         return m == 3 ? "坡度(‰)：" : "默认坡度(‰)：";
-    case F::XuanDiaoGuanPoDu: return "悬吊管坡度(‰)：";
-    case F::FlowK: return "流量校正系数k：";
-    case F::GouKuan: return "明沟底宽(m)：";
-    case F::GouCuCaoXiShu: return "明沟粗糙系数：";
-    case F::BianPoXiShu: return "边坡系数：";
+    default: break;
     }
-    return "";
+    return inputRow(field).caption;
 }
 
 std::string materialCaption(CalcMode mode) {
@@ -164,20 +164,8 @@ std::string materialCaption(CalcMode mode) {
 }
 
 std::string fieldCheckName(CalcMode mode, const std::string& material, InputField field) {
-    switch (field) {
-    case F::StormTime:
-    case F::HengGuanPoDu: return "[" + withoutLastCharacter(fieldCaption(mode, material, field)) + "]";
-    case F::RepeatYear: return "[重现期P]";
-    case F::FlowArea: return "[汇水面积F]";
-    case F::RunoffCoefficient: return "[综合径流系数ψ]";
-    case F::PipeNum: return "[管道数量]";
-    case F::XuanDiaoGuanPoDu: return "[悬吊管坡度]";
-    case F::FlowK: return "[流量校正系数k]";
-    case F::GouKuan: return "[明沟宽度]";
-    case F::GouCuCaoXiShu: return "[明沟粗糙系数]";
-    case F::BianPoXiShu: return "[边坡系数]";
-    }
-    return "";
+    if (const char* name = inputRow(field).checkName) return name;
+    return "[" + withoutLastCharacter(fieldCaption(mode, material, field)) + "]";
 }
 
 }  // namespace pluvora::calc

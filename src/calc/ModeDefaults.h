@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pluvora::calc {
@@ -39,12 +40,41 @@ struct InputTexts {
     const std::string& operator[](InputField f) const { return text[static_cast<std::size_t>(f)]; }
 };
 
+// One input row of the main window, everything the program knows about it in one place:
+// the window's control names, the caption, the name in the input check, the key in the
+// settings file, the command-line option and the texts the row starts with.
+struct InputRow {
+    InputField field;
+    const char* editName;    // the edit's control name, "EditRepeatYear"
+    const char* buttonName;  // the caption button's control name, "btn_RepeatYear"
+    // The caption in the roof modes with a pipe (fieldCaption gives the other modes').
+    const char* caption;
+    // The name in the input check's error text; nullptr: made from the caption.
+    const char* checkName;
+    // The key in the settings file's LASTDATA section; nullptr: the text is not kept.
+    const char* settingsKey;
+    // A stored text that is blank after trimming leaves the row at its mode's text; when
+    // false a stored text always replaces the row's text, even an empty one.
+    bool blankStoredTextKeepsRow;
+    const char* cliOption;  // the option of `pluvora-cli calc`, without "--"
+    // The text of a freshly created window; also the settings file's default for the key.
+    const char* initialText;
+    // The text a change to modes 1..4 writes; nullptr: that mode leaves the row as it is.
+    std::array<const char*, 4> modeText;
+};
+
+// The eleven rows in the window's order (the order of InputField).
+const std::array<InputRow, kInputFieldCount>& inputRows();
+const InputRow& inputRow(InputField field);
+
 // "屋面单斗重力流", "屋面多斗重力流", "室外估算", "室外详算".
 const char* modeCaption(CalcMode mode);
 // Mode from its number 1..4; nullopt otherwise.
 std::optional<CalcMode> modeFromNumber(int number);
 // Control name of an edit ("EditRepeatYear", …).
 const char* editName(InputField field);
+// The input row whose command-line option is `option`; nullptr when there is none.
+const InputRow* inputRowForCliOption(std::string_view option);
 
 // The text a change to `mode` writes into `field`; nullopt when the mode leaves the edit
 // as it is (EditFlowArea and EditBianPoXiShu always keep theirs).

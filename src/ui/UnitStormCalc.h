@@ -1,35 +1,25 @@
 // The main window TFormStormCalc: province, city and formula selection, the four
 // calculation modes with their inputs, the live report, the menus and the settings.
 // The window computes nothing: it hands the inputs to the calculation session of the
-// core and shows what comes back.
+// core and shows what comes back. Its parts live in their own files: RegionSelector
+// (province and city with the initials filter), FormulaSelector (formula list, display and
+// notice), InputPanel (modes, input rows, material, result area) and WindowActions (menus
+// and the commands that open other windows); this file binds them to the session.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
-#include <array>
 #include <memory>
-#include <optional>
 
-#include "calc/ModeDefaults.h"
-#include "database/RegionLists.h"
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class BalloonHint;
-class FormulaPanel;
-class RegionComboBox;
+class FormulaSelector;
+class InputPanel;
+class RegionSelector;
+class WindowActions;
 
 namespace pluvora::calc {
 class CalcSession;
+struct CalcResult;
 }
 
 // Where the window finds its folders and its database. Empty members mean the real
@@ -76,19 +66,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using InputField = pluvora::calc::InputField;
-    using CalcMode = pluvora::calc::CalcMode;
-
     void buildWindow();
-    void buildTopGroup();
-    void buildBottomGroup();
-    void buildMenus();
     void layoutGroups();
 
     void startupRoutine();
+    void fillPipeSelector();
     void saveSettingsNow();
     void loadSettingsNow();
     void endProgram(int code);
@@ -96,40 +80,18 @@ private:
     // handlers
     void RadioButton1Click(int mode);
     void cbb_PipeChange();
-    void cbb_ProvinceChange();
     void cbb_CityChange();
     void ComboBoxFormulaInCityChange();
-    void ComboBoxRepeatYearChange();
     void chk_ShowMainFOnlyClick();
-    void menu_ShowAreaDefineClick();
     void menu_HelpClick();
     void menu_QQClick();
 
-    // helpers
-    CalcMode currentMode() const;
-    std::string currentMaterial() const;
-    QLineEdit* edit(InputField field) const { return edits_[static_cast<std::size_t>(field)]; }
-    QPushButton* captionButton(InputField field) const { return captionButtons_[static_cast<std::size_t>(field)]; }
-    void placeRow(InputField field, int column, int row);
-    void placeMaterialRow(int row, bool narrow);
-    void applyResizeRule();
-    void fillPipeSelector();
-    void refillProvinceItems(const QStringList& names);
-    void refillCityItems(const QStringList& names);
-    void buildProvinceList();
-    void buildCityList(const QString& province);
-    void provinceTextEdited(const QString& text);
-    void cityTextEdited(const QString& text);
-    void provincePopupOpening();
-    void cityPopupOpening();
-    void layoutInputs();
+    // The calculation: everything it needs is taken from the controls here.
+    pluvora::calc::CalcResult calculateFromControls();
     void pushInputsToSession();
     void pullInputsFromSession();
-    void showFormulaDisplay();
-    void showFormulaEntries();
     int showMessage(int icon, const QString& title, const QString& text);
     void showError(const QString& message);
-    void selectModeRadio(int mode);
 
     StormCalcPaths paths_;
     QString programFolder_;
@@ -140,45 +102,12 @@ private:
     bool started_ = false;
     bool ended_ = false;
     bool settingsSaved_ = false;
-    bool filling_ = false;  // the window itself is changing a drop-down's items
 
-    // The province and city lists (initials key=name) and the current province and city.
-    QString currentProvince_;
-    QString currentCity_;
-
-    // top group
-    QGroupBox* groupTop_ = nullptr;
-    RegionComboBox* cbb_Province = nullptr;
-    RegionComboBox* cbb_City = nullptr;
-    QPushButton* ButtonAdd = nullptr;
-    QPushButton* ButtonModify = nullptr;
-    QComboBox* ComboBoxFormulaInCity = nullptr;
-    FormulaPanel* PanelFormula = nullptr;
-    QLabel* Label_Notice = nullptr;
-    QCheckBox* chk_ShowMainFOnly = nullptr;
-    QLabel* LabelNewFormula = nullptr;
-
-    // bottom group
-    QGroupBox* groupBottom_ = nullptr;
-    std::array<QRadioButton*, 4> radio_{};
-    std::array<QLineEdit*, pluvora::calc::kInputFieldCount> edits_{};
-    std::array<QPushButton*, pluvora::calc::kInputFieldCount> captionButtons_{};
-    QComboBox* ComboBoxRepeatYear = nullptr;
-    QPushButton* btn_Pipe = nullptr;
-    QComboBox* cbb_Pipe = nullptr;
-    QCheckBox* chk_CalcByInner = nullptr;
-    QPlainTextEdit* Memo_Result = nullptr;
-    QFrame* Panel_CalcDetail = nullptr;
-    QPushButton* btn_AllTest = nullptr;
-    BalloonHint* balloon_ = nullptr;
-
-    // menus
-    QAction* menu_ShowAreaDefine = nullptr;
-    QAction* menu_PipeInfo = nullptr;
-    QAction* menu_Exit = nullptr;
-    QAction* menu_Add = nullptr;
-    QAction* menu_modify = nullptr;
-    QAction* menu_Del = nullptr;
-    QAction* menu_Help = nullptr;
-    QMenu* PopupMenuFormula = nullptr;
+    // The parts, made by buildWindow as children of the window.
+    WindowActions* actions_{};
+    QWidget* groupTop_{};
+    RegionSelector* region_{};
+    FormulaSelector* formula_{};
+    InputPanel* panel_{};
+    BalloonHint* balloon_{};
 };

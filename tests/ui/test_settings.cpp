@@ -7,6 +7,8 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 
+using pluvora::calc::InputField;
+
 class SettingsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -19,9 +21,9 @@ private slots:
         QVERIFY(s.calcByInner);
         QCOMPARE(s.pipeIndex, -1);
         QCOMPARE(s.formulaIndex, 0);
-        QCOMPARE(s.gouKuan, std::string("0.40"));
-        QCOMPARE(s.gouCuCaoXiShu, std::string("0.013"));
-        QVERIFY(s.repeatYear.empty() && s.province.empty());
+        QCOMPARE(s.inputs[InputField::GouKuan], std::string("0.40"));
+        QCOMPARE(s.inputs[InputField::GouCuCaoXiShu], std::string("0.013"));
+        QVERIFY(s.inputs[InputField::RepeatYear].empty() && s.province.empty());
     }
 
     void newFileIsGbkWithLastDataFirstAndReadsBack() {
@@ -34,9 +36,9 @@ private slots:
         s.province = "山东";
         s.city = "青岛";
         s.formulaIndex = -1;
-        s.repeatYear = "abc";  // invalid texts are kept as they are
+        s.inputs[InputField::RepeatYear] = "abc";  // invalid texts are kept as they are
         s.pipeIndex = 7;
-        s.gouKuan = "";
+        s.inputs[InputField::GouKuan] = "";
         pluvora::app::saveSettings(file, s);
 
         const std::string bytes = pluvora::platform::readFileBytes(file);
@@ -57,9 +59,9 @@ private slots:
         QCOMPARE(back.province, std::string("山东"));
         QCOMPARE(back.city, std::string("青岛"));
         QCOMPARE(back.formulaIndex, -1);
-        QCOMPARE(back.repeatYear, std::string("abc"));
+        QCOMPARE(back.inputs[InputField::RepeatYear], std::string("abc"));
         QCOMPARE(back.pipeIndex, 7);
-        QCOMPARE(back.gouKuan, std::string());
+        QCOMPARE(back.inputs[InputField::GouKuan], std::string());
     }
 
     // No checked mode: the mode key is not written, so the stored one stays.

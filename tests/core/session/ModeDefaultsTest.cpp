@@ -1,6 +1,10 @@
 // Mode defaults, captions and the names the input checks use.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+
 #include "calc/ModeDefaults.h"
 
 using namespace pluvora::calc;
@@ -114,4 +118,56 @@ TEST(ModeDefaults, ShownFields) {
     EXPECT_FALSE(fieldShown(CalcMode::OutdoorEstimate, "矩形明沟", F::BianPoXiShu));
     EXPECT_TRUE(fieldShown(CalcMode::OutdoorDetailed, "梯形明沟", F::BianPoXiShu));
     EXPECT_FALSE(fieldShown(CalcMode::OutdoorEstimate, "塑料管", F::GouCuCaoXiShu));
+}
+
+// The input rows name distinct controls, settings keys and options, so no two rows can be
+// mixed up by a window, the settings file or the command line.
+TEST(InputRows, NamesKeysAndOptionsAreDistinct) {
+    std::set<std::string> edits, buttons, keys, options;
+    int keyed = 0;
+    for (const InputRow& row : inputRows()) {
+        SCOPED_TRACE(row.editName);
+        EXPECT_TRUE(edits.insert(row.editName).second);
+        EXPECT_TRUE(buttons.insert(row.buttonName).second);
+        EXPECT_TRUE(options.insert(row.cliOption).second);
+        if (row.settingsKey) {
+            ++keyed;
+            EXPECT_TRUE(keys.insert(row.settingsKey).second);
+        }
+        EXPECT_EQ(&inputRow(row.field), &row);
+    }
+    EXPECT_EQ(keyed, 10);  // all but the side slope
+    EXPECT_EQ(inputRow(F::BianPoXiShu).settingsKey, nullptr);
+}
+
+TEST(InputRows, CommandLineOptionsFindTheirRows) {
+    const struct {
+        const char* option;
+        std::optional<F> field;
+    } rows[] = {
+        {"P", F::RepeatYear},        {"t", F::StormTime},       {"area", F::FlowArea},
+        {"psi", F::RunoffCoefficient}, {"pipes", F::PipeNum},   {"slope", F::HengGuanPoDu},
+        {"hanging-slope", F::XuanDiaoGuanPoDu}, {"k", F::FlowK}, {"width", F::GouKuan},
+        {"roughness", F::GouCuCaoXiShu}, {"side-slope", F::BianPoXiShu},
+        {"p", std::nullopt},         {"--P", std::nullopt},     {"", std::nullopt},   {"slope ", std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.option + "\"");
+        const InputRow* row = inputRowForCliOption(r.option);
+        ASSERT_EQ(row != nullptr, r.field.has_value());
+        if (row) EXPECT_EQ(row->field, *r.field);
+    }
+}
+
+// A fresh window: the channel width, roughness and side slope have texts, the rest are empty.
+TEST(InputRows, InitialTexts) {
+    const InputTexts t = initialInputTexts();
+    for (const InputRow& row : inputRows()) {
+        SCOPED_TRACE(row.editName);
+        const char* expected = row.field == F::GouKuan         ? "0.40"
+                               : row.field == F::GouCuCaoXiShu ? "0.013"
+                               : row.field == F::BianPoXiShu   ? "2.0"
+                                                               : "";
+        EXPECT_EQ(t[row.field], expected);
+    }
 }

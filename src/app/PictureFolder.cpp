@@ -1,0 +1,21 @@
+#include "app/PictureFolder.h"
+
+#include <system_error>
+
+namespace pluvora::app {
+
+namespace fs = std::filesystem;
+
+void preparePictureFolder(const fs::path& programFolder) noexcept {
+    std::error_code ec;
+    const fs::path res = programFolder / "res";
+    if (fs::exists(res, ec)) return;
+    fs::create_directories(res, ec);
+    const fs::path staged = programFolder / "update" / "res";
+    if (fs::is_directory(staged, ec)) {
+        fs::copy(staged, res, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        fs::remove_all(programFolder / "update", ec);
+    }
+}
+
+}  // namespace pluvora::app

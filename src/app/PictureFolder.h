@@ -1,0 +1,16 @@
+// The picture folder "res" beside the program: the formula pictures and the area
+// illustrations. An update stages a new folder as "update/res"; the program takes it over
+// at its next start.
+#pragma once
+
+#include <filesystem>
+
+namespace pluvora::app {
+
+// When programFolder has no "res", makes it, and when "update/res" is there copies it into
+// "res" and removes "update". An existing "res" is left as it is, staged or not. Errors
+// leave the folders as far as they got: the pictures are an illustration, the program
+// runs without them.
+void preparePictureFolder(const std::filesystem::path& programFolder) noexcept;
+
+}  // namespace pluvora::app

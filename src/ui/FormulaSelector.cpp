@@ -1,0 +1,135 @@
+#include "ui/FormulaSelector.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "ui/FormulaPanel.h"
+
+namespace {
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+}  // namespace
+
+FormulaSelector::FormulaSelector(QWidget* group) : QObject(group) {
+    auto* lblFormula = new QLabel(QString::fromUtf8("暴雨强度："), group);
+    lblFormula->setGeometry(8, 46, 66, 24);
+    ComboBoxFormulaInCity = new QComboBox(group);
+    ComboBoxFormulaInCity->setObjectName("ComboBoxFormulaInCity");
+    ComboBoxFormulaInCity->setGeometry(74, 46, 370, 24);
+
+    PanelFormula = new FormulaPanel(group);
+    PanelFormula->setGeometry(8, 73, 436, 42);
+
+    Label_Notice = new QLabel(group);
+    Label_Notice->setObjectName("Label_Notice");
+    Label_Notice->setGeometry(8, 117, 200, 20);
+    setNotice(QString::fromUtf8("出处："));
+    chk_ShowMainFOnly = new QCheckBox(QString::fromUtf8("总公式优先，取消自动选择"), group);
+    chk_ShowMainFOnly->setObjectName("chk_ShowMainFOnly");
+    chk_ShowMainFOnly->setToolTip(QString::fromUtf8("优先显示主公式，取消根据P-t自动选择"));
+    chk_ShowMainFOnly->setGeometry(208, 117, 172, 20);
+    LabelNewFormula = new QLabel(QString::fromUtf8(" 我有新公式 "), group);
+    LabelNewFormula->setObjectName("LabelNewFormula");
+    LabelNewFormula->setGeometry(380, 117, 66, 20);
+    LabelNewFormula->setCursor(Qt::PointingHandCursor);
+    QFont underlined = LabelNewFormula->font();
+    underlined.setUnderline(true);
+    LabelNewFormula->setFont(underlined);
+    QPalette pal = LabelNewFormula->palette();
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Highlight));
+    LabelNewFormula->setPalette(pal);
+
+    for (QLabel* label : {PanelFormula->LabelFormulaLeft, PanelFormula->LabelFormulaTop, PanelFormula->LabelFormulaBottom1,
+                          PanelFormula->LabelFormulaBottom2, PanelFormula->LabelFormulaRight}) {
+        connect(label, &QWidget::customContextMenuRequested, this,
+                [this, label](const QPoint& pos) { emit formulaMenuRequested(label->mapToGlobal(pos)); });
+    }
+    connect(ComboBoxFormulaInCity, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (filling_) return;
+        entryChanged();
+        emit entryPicked();
+    });
+    connect(chk_ShowMainFOnly, &QCheckBox::clicked, this, &FormulaSelector::mainFormulaOnlyClicked);
+    chk_ShowMainFOnly->installEventFilter(this);
+}
+
+bool FormulaSelector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chk_ShowMainFOnly && event->type() == QEvent::KeyPress)
+        QTimer::singleShot(0, this, [this] { emit mainFormulaOnlyClicked(); });
+    return QObject::eventFilter(watched, event);
+}
+
+void FormulaSelector::setNotice(const QString& text) {
+    notice_ = text;
+    const int room = Label_Notice->contentsRect().width();
+    Label_Notice->setText(QFontMetrics(Label_Notice->font()).elidedText(text, Qt::ElideMiddle, room));
+    Label_Notice->setToolTip(Label_Notice->text() == text ? QString() : text);
+}
+
+void FormulaSelector::entryChanged() {
+    if (ComboBoxFormulaInCity->count() > 0) ComboBoxFormulaInCity->setToolTip(ComboBoxFormulaInCity->currentText());
+}
+
+void FormulaSelector::clear() {
+    setNotice(QString());
+    PanelFormula->hide();
+    QSignalBlocker block(ComboBoxFormulaInCity);
+    ComboBoxFormulaInCity->clear();
+}
+
+void FormulaSelector::showList(const pluvora::database::CityFormulaList& list) {
+    PanelFormula->show();
+    filling_ = true;
+    ComboBoxFormulaInCity->setUpdatesEnabled(false);
+    ComboBoxFormulaInCity->clear();
+    for (const auto& e : list.entries) ComboBoxFormulaInCity->addItem(q(e.text));
+    ComboBoxFormulaInCity->setCurrentIndex(-1);
+    ComboBoxFormulaInCity->setUpdatesEnabled(true);
+    filling_ = false;
+    ComboBoxFormulaInCity->setEnabled(list.listEnabled);
+    setNotice(q(list.notice));
+}
+
+void FormulaSelector::selectFirst() {
+    if (ComboBoxFormulaInCity->count() > 0) {
+        filling_ = true;
+        ComboBoxFormulaInCity->setCurrentIndex(0);
+        filling_ = false;
+    }
+    entryChanged();
+}
+
+void FormulaSelector::selectEntry(int index) {
+    QSignalBlocker block(ComboBoxFormulaInCity);
+    ComboBoxFormulaInCity->setCurrentIndex(index);
+}
+
+int FormulaSelector::entryIndex() const { return ComboBoxFormulaInCity->currentIndex(); }
+int FormulaSelector::entryCount() const { return ComboBoxFormulaInCity->count(); }
+
+void FormulaSelector::showEntries(const std::vector<pluvora::database::FormulaEntry>& entries) {
+    for (int i = 0; i < ComboBoxFormulaInCity->count() && i < static_cast<int>(entries.size()); ++i) {
+        const QString text = q(entries[static_cast<std::size_t>(i)].text);
+        if (ComboBoxFormulaInCity->itemText(i) != text) ComboBoxFormulaInCity->setItemText(i, text);
+    }
+}
+
+void FormulaSelector::showDisplay(const pluvora::calc::FormulaDisplay& d) {
+    PanelFormula->setFormulaTexts(q(d.labels.left), q(d.labels.top), q(d.labels.bottom1), q(d.labels.bottom2),
+                                  q(d.labels.right));
+    PanelFormula->setPartsVisible(d.partsVisible);
+    PanelFormula->setCaption(q(d.caption));
+}
+
+void FormulaSelector::resetDisplay() {
+    PanelFormula->setPartsVisible(true);
+    PanelFormula->setCaption(QString());
+}
+
+bool FormulaSelector::mainFormulaOnly() const { return chk_ShowMainFOnly->isChecked(); }
+void FormulaSelector::setMainFormulaOnly(bool on) { chk_ShowMainFOnly->setChecked(on); }
+void FormulaSelector::focusMainFormulaOnly() { chk_ShowMainFOnly->setFocus(); }
