@@ -54,6 +54,10 @@ void BalloonHint::showAt(QWidget* anchor, const QString& title, const QString& t
         iconLabel_->clear();
         iconLabel_->hide();
     }
+    // Sized to this message: the layouts (the text column is one of its own) forget the
+    // size of the previous one before the size is taken.
+    layout()->invalidate();
+    layout()->activate();
     adjustSize();
     QPoint tip = anchor->mapTo(parentWidget(), QPoint(anchor->width() / 2, anchor->height()));
     int x = tip.x() - 20;

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <QFontMetrics>
+#include <stdexcept>
 #include <filesystem>
 
 #include "BuildSettings.h"
@@ -98,31 +100,65 @@ void retype(QLineEdit* edit, const QString& text) {
 
 QString memoText(TFormStormCalc& w) { return w.findChild<QPlainTextEdit*>("Memo_Result")->toPlainText(); }
 
-// The report a session of its own computes for the window's current inputs and choices,
-// with the window's text widths: what the window must show.
-QString headlessReport(TFormStormCalc& w, const QString& databaseFile) {
+// What a test typed and picked in the window: region, mode, the texts typed over the
+// mode's texts, the formula entry, the material and the two check boxes.
+struct Typed {
+    std::string province;
+    std::string city;
+    CalcMode mode = CalcMode::RoofSingle;
+    std::vector<std::pair<InputField, std::string>> texts;
+    int formula = 0;
+    int material = kModeMaterial;  // an index, kModeMaterial (the mode's own) or kLastMaterial
+    bool mainFormulaOnly = false;
+    bool calcByInner = true;
+    static constexpr int kModeMaterial = -2;
+    static constexpr int kLastMaterial = -3;
+};
+
+// What a session of its own computes for those inputs on the same database and program
+// folder, padded with the widths of the report's font: what the window must show.
+struct Expected {
+    QString report;
+    pluvora::calc::FormulaDisplay display;
+    std::vector<std::string> entries;
+    std::size_t formulas = 0;
+    std::string notice;
+};
+
+Expected expectedFor(const Typed& typed, const QString& databaseFile, const QString& programFolder,
+                     const QFont& reportFont) {
     auto db = std::make_unique<pluvora::database::FormulaDatabase>(
         pluvora::platform::readFileBytes(databaseFile.toStdString()), pluvora::build::kDatabasePassword);
-    if (db->open().status != pluvora::database::OpenStatus::Ok) return "database did not open";
+    if (db->open().status != pluvora::database::OpenStatus::Ok) throw std::runtime_error("database did not open");
     pluvora::calc::CalcSession headless(std::move(db));
-    headless.setProgramFolder(w.programFolder().toStdString());
+    headless.setProgramFolder(programFolder.toStdString());
     headless.loadUserFormulas();
     headless.refreshProvinces();
     headless.loadMaterials();
-    pluvora::calc::CalcSession& shown = *w.session();
-    headless.setMode(shown.mode());
-    headless.showMainFormulaOnly = shown.showMainFormulaOnly;
-    headless.selectCity(shown.province(), shown.city());
-    headless.selectFormulaEntry(shown.selectedFormulaEntry());
-    headless.inputs() = shown.inputs();
-    headless.selectMaterial(shown.selectedMaterialIndex());
-    headless.calcByInner = shown.calcByInner;
-    headless.setTextWidthFunction(shown.textWidthFunction());
+    headless.setMode(typed.mode);
+    for (const auto& [field, text] : typed.texts) headless.inputs()[field] = text;
+    headless.showMainFormulaOnly = typed.mainFormulaOnly;
+    headless.selectCity(typed.province, typed.city);
+    headless.selectFormulaEntry(typed.formula);
+    if (typed.material == Typed::kLastMaterial)
+        headless.selectMaterial(static_cast<int>(headless.materials().size()) - 1);
+    else if (typed.material != Typed::kModeMaterial)
+        headless.selectMaterial(typed.material);
+    headless.calcByInner = typed.calcByInner;
+    const QFontMetrics metrics(reportFont);
+    headless.setTextWidthFunction([metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
     headless.setStartupFlag(false);
     const auto result = headless.MyCalcFuncMain();
-    QString text = QString::fromStdString(result.report);
-    text.replace("\r\n", "\n");
-    return text;
+    Expected e;
+    e.report = QString::fromStdString(result.report);
+    e.report.replace("\r\n", "\n");
+    e.display = headless.display();
+    for (const auto& entry : headless.formulaEntries()) e.entries.push_back(entry.text);
+    e.formulas = headless.cityFormulas().size();
+    e.notice = headless.cityFormulaList().notice;
+    return e;
 }
 
 std::string readGbkFile(const QString& path) {
@@ -155,6 +191,10 @@ private:
         auto r = std::make_unique<uitest::WindowRig>();
         r->databaseFile = database_;
         return r;
+    }
+
+    Expected expected(TFormStormCalc& w, const Typed& typed) {
+        return expectedFor(typed, database_, w.programFolder(), w.findChild<QPlainTextEdit*>("Memo_Result")->font());
     }
 
 private slots:
@@ -220,12 +260,12 @@ private slots:
         QVERIFY(!w->balloonHint()->isVisible());
         const QString first = memoText(*w);
         QVERIFY(first.startsWith(s("计算过程：")));
-        QCOMPARE(first, headlessReport(*w, database_));
+        QCOMPARE(first, expected(*w, {"山东", "青岛", CalcMode::RoofSingle, {{InputField::FlowArea, "1200"}}}).report);
 
         QTest::keyClick(area, Qt::Key_Backspace);  // "120"
         const QString second = memoText(*w);
         QVERIFY(second != first);
-        QCOMPARE(second, headlessReport(*w, database_));
+        QCOMPARE(second, expected(*w, {"山东", "青岛", CalcMode::RoofSingle, {{InputField::FlowArea, "120"}}}).report);
         QVERIFY(w->findChild<QPlainTextEdit*>("Memo_Result")->textCursor().hasSelection());
         QVERIFY(boxes.boxes.empty());
     }
@@ -424,7 +464,9 @@ private slots:
         auto* widthButton = w->findChild<QPushButton*>("btn_GouKuan");
         QCOMPARE(w->findChild<QPlainTextEdit*>("Memo_Result")->height(),
                  group->height() - (widthButton->y() + widthButton->height()) - 18);
-        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+        Typed typed{"北京", "北京", CalcMode::OutdoorEstimate, {{InputField::FlowArea, "3000"}}};
+        typed.material = Typed::kLastMaterial;
+        QCOMPARE(memoText(*w), expected(*w, typed).report);
 
         QTest::keyClick(pipe, Qt::Key_Up);  // 矩形明沟
         QCOMPARE(pipe->currentText(), s("矩形明沟"));
@@ -547,12 +589,14 @@ private slots:
         QVERIFY(formulas->itemText(0).startsWith(s("公式一 ")));
         QCOMPARE(formulas->toolTip(), formulas->currentText());
         QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
-        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+        Typed typed{"山东", "济南", CalcMode::RoofSingle, {{InputField::FlowArea, "1000"}}};
+        const Expected first = expected(*w, typed);
+        QCOMPARE(memoText(*w), first.report);
 
         auto* top = w->findChild<QLabel*>("LabelFormulaTop");
         auto* b1 = w->findChild<QLabel*>("LabelFormulaBottom1");
         auto* b2 = w->findChild<QLabel*>("LabelFormulaBottom2");
-        const auto& labels = w->session()->display().labels;
+        const auto& labels = first.display.labels;
         QCOMPARE(top->text(), QString::fromStdString(labels.top));
         QCOMPARE(b1->text(), QString::fromStdString(labels.bottom1));
         QCOMPARE(b2->text(), QString::fromStdString(labels.bottom2));
@@ -571,7 +615,8 @@ private slots:
             formulas->setFocus();
             QTest::keyClick(formulas, Qt::Key_Down);
             QCOMPARE(formulas->currentIndex(), 1);
-            QCOMPARE(memoText(*w), headlessReport(*w, database_));
+            typed.formula = 1;
+            QCOMPARE(memoText(*w), expected(*w, typed).report);
             QVERIFY(memoText(*w) != before);
         }
         QVERIFY(boxes.boxes.empty());
@@ -589,9 +634,10 @@ private slots:
         QVERIFY(!formulas->isEnabled());
         QVERIFY(w->findChild<QLabel*>("Label_Notice")->text().endsWith(s(" [按P-t自动选择]")));
         QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
-        QCOMPARE(memoText(*w), headlessReport(*w, database_));
-        QCOMPARE(formulas->itemText(formulas->count() - 1),
-                 QString::fromStdString(w->session()->formulaEntries().back().text));
+        const Expected e = expected(*w, {"北京", "北京", CalcMode::RoofSingle, {{InputField::FlowArea, "1000"}}});
+        QCOMPARE(memoText(*w), e.report);
+        QCOMPARE(formulas->count(), int(e.entries.size()));
+        QCOMPARE(formulas->itemText(formulas->count() - 1), QString::fromStdString(e.entries.back()));
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -611,14 +657,20 @@ private slots:
         QVERIFY(formulas->isEnabled());
         QVERIFY(formulas->count() > 0);
         for (int i = 0; i < formulas->count(); ++i) QVERIFY(!formulas->itemText(i).contains(s("临时")));
+        Typed typed{"北京", "北京", CalcMode::RoofSingle, {{InputField::FlowArea, "1000"}}};
+        typed.mainFormulaOnly = true;
+        const Expected mainOnlyList = expected(*w, typed);
         // 北京's formulas carry no "总公式" title and no P in n: all of them stay.
-        QCOMPARE(formulas->count(), int(w->session()->cityFormulas().size()));
-        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+        QCOMPARE(formulas->count(), int(mainOnlyList.formulas));
+        QCOMPARE(formulas->count(), int(mainOnlyList.entries.size()));
+        QCOMPARE(memoText(*w), mainOnlyList.report);
 
         QTest::mouseClick(mainOnly, Qt::LeftButton, {}, QPoint(6, mainOnly->height() / 2));
         QVERIFY(!formulas->isEnabled());
-        QCOMPARE(formulas->itemText(formulas->count() - 1),
-                 QString::fromStdString(w->session()->formulaEntries().back().text));
+        typed.mainFormulaOnly = false;
+        const Expected automatic = expected(*w, typed);
+        QCOMPARE(formulas->itemText(formulas->count() - 1), QString::fromStdString(automatic.entries.back()));
+        QCOMPARE(memoText(*w), automatic.report);
     }
 
     // An error during the calculation: "出错：" + message in a box titled "错误", and the
@@ -684,7 +736,10 @@ private slots:
         QCOMPARE(editOf(*w, InputField::BianPoXiShu)->text(), s("2.0"));
         QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), 6);
         QCOMPARE(w->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentIndex(), 0);
-        QCOMPARE(memoText(*w), headlessReport(*w, database_));
+        // The side slope typed before the restart is not kept.
+        Typed typed{"山东", "青岛", CalcMode::OutdoorEstimate, {{InputField::RepeatYear, "10"}, {InputField::FlowArea, "2500"}}};
+        typed.material = 6;
+        QCOMPARE(memoText(*w), expected(*w, typed).report);
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -840,6 +895,115 @@ private slots:
                                      s("保存公式图片(JPG格式)"), s("保存公式图片(PNG格式)"), s("添加新公式"), s("修改公式"),
                                      s("删除公式"), s("雨水管优化计算"), s("矩形(梯形)明沟计算"), s("帮助"),
                                      s("检查更新..."), s("加QQ讨论群"), s("关于")}));
+    }
+
+    // Tab goes from one shown edit to the next: the caption buttons only open help and
+    // take no Tab stop, yet a click still reaches them.
+    void tabGoesFromEditToEdit_data() {
+        QTest::addColumn<int>("mode");
+        for (int mode = 1; mode <= 4; ++mode)
+            QTest::newRow(pluvora::calc::modeCaption(static_cast<CalcMode>(mode))) << mode;
+    }
+    void tabGoesFromEditToEdit() {
+        QFETCH(int, mode);
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        QApplication::setActiveWindow(w.get());
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");  // no input error takes the focus
+        clickMode(*w, mode);
+        std::vector<QLineEdit*> shown;
+        for (const auto& row : pluvora::calc::inputRows())
+            if (pluvora::calc::fieldShown(static_cast<CalcMode>(mode), "", row.field)) shown.push_back(editOf(*w, row.field));
+        QVERIFY(shown.size() >= 3);
+        QTest::mouseClick(shown.front(), Qt::LeftButton);
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shown[i]));
+        }
+        auto* caption = w->findChild<QPushButton*>("btn_StormTime");
+        QSignalSpy clicked(caption, &QPushButton::clicked);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shown.back()));
+    }
+
+    // The window keeps its client size as its least size.
+    void windowCannotShrinkBelowItsClientSize() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        for (const QSize& asked : {QSize(0, 0), QSize(458, 622), QSize(200, 900), QSize(900, 100)}) {
+            w->resize(asked);
+            QApplication::processEvents();
+            const QSize client = w->centralWidget()->size();
+            QVERIFY2(client.width() >= 459 && client.height() >= 623, qPrintable(QString("asked %1x%2, client %3x%4")
+                                                                                   .arg(asked.width()).arg(asked.height())
+                                                                                   .arg(client.width()).arg(client.height())));
+        }
+        w->resize(0, 0);
+        QCOMPARE(w->centralWidget()->size(), QSize(459, 623));
+    }
+
+    // The balloon takes the size of each message: a longer one is not cut, a shorter one
+    // leaves no empty space.
+    void balloonFitsEachMessage() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        BalloonHint* balloon = w->balloonHint();
+        auto* text = balloon->findChild<QLabel*>("BalloonHintText");
+        auto fits = [&] {
+            const QFontMetrics fm(text->font());
+            return text->isVisible() && text->width() >= fm.horizontalAdvance(text->text()) &&
+                   balloon->geometry().contains(text->geometry().translated(balloon->pos()));
+        };
+        QVERIFY(balloon->isVisible());  // the empty area, at start-up
+        QCOMPARE(balloon->text(), s("出错：[汇水面积F]数值有误，请检查！"));
+        QVERIFY(fits());
+        const QSize shortSize = balloon->size();
+
+        retype(editOf(*w, InputField::StormTime), ".");  // checked before the area
+        QCOMPARE(balloon->text(), s("出错：[降雨历时t(分钟)]数值有误，请检查！"));
+        QVERIFY(fits());
+        QVERIFY(balloon->width() > shortSize.width());
+
+        retype(editOf(*w, InputField::StormTime), "5");
+        QCOMPARE(balloon->text(), s("出错：[汇水面积F]数值有误，请检查！"));
+        QVERIFY(fits());
+        QCOMPARE(balloon->size(), shortSize);
+    }
+
+    // The notice line shows its whole message: the region and the count at its start, the
+    // automatic-choice marker at its end, within the line; the whole text is its tool tip.
+    void noticeShowsTheAutomaticChoiceMarker_data() {
+        QTest::addColumn<QString>("provinceKeys");
+        QTest::addColumn<QString>("cityKeys");
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("city");
+        QTest::newRow("北京, automatic") << "bj" << "bj" << s("北京") << s("北京");
+        QTest::newRow("山东 济南") << "sd" << "jn" << s("山东") << s("济南");
+    }
+    void noticeShowsTheAutomaticChoiceMarker() {
+        QFETCH(QString, provinceKeys);
+        QFETCH(QString, cityKeys);
+        QFETCH(QString, province);
+        QFETCH(QString, city);
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, provinceKeys, cityKeys);
+        const QString notice = QString::fromStdString(
+            expected(*w, {province.toStdString(), city.toStdString(), CalcMode::RoofSingle, {}}).notice);
+        QVERIFY(notice.startsWith("[" + province + "-" + city + s("] 共包括")));
+        auto* label = w->findChild<QLabel*>("Label_Notice");
+        const QFontMetrics fm(label->font());
+        QVERIFY(fm.horizontalAdvance(label->text()) <= label->contentsRect().width());
+        QVERIFY(label->geometry().right() < w->findChild<QCheckBox*>("chk_ShowMainFOnly")->geometry().left());
+        QVERIFY(label->text().startsWith("[" + province + "-"));
+        if (label->text() == notice) {
+            QVERIFY(label->toolTip().isEmpty());
+        } else {
+            QCOMPARE(label->toolTip(), notice);
+        }
+        const QString marker = s(" [按P-t自动选择]");
+        QCOMPARE(label->text().endsWith(marker), notice.endsWith(marker));
     }
 
     // A database of another version ends the program silently.
