@@ -8,6 +8,7 @@
 #include "database/CityFormulaList.h"
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
+#include "text/Number.h"
 
 namespace pluvora::calc {
 
@@ -95,7 +96,7 @@ std::string CalcSession::fieldCaption(InputField field) const {
 }
 
 bool CalcSession::checkValue(InputField field, double& value, bool nonZero, bool isReturnPeriod) const {
-    auto v = tryTextToFloat(inputs_[field]);
+    auto v = text::tryTextToFloat(inputs_[field]);
     if (!v) return false;
     if (nonZero && *v == 0) return false;
     if (isReturnPeriod) {

@@ -31,11 +31,11 @@
 #include "calc/ModeDefaults.h"
 #include "calc/PipeCatalogue.h"
 #include "calc/TAllData.h"
-#include "calc/Units.h"
 #include "formula/FormulaText.h"
 #include "database/CityFormulaList.h"
 #include "database/RegionLists.h"
 #include "formula/TFormulaObject.h"
+#include "text/Text.h"
 
 namespace pluvora::database {
 class FormulaDatabase;
@@ -167,8 +167,8 @@ public:
     bool startupFlag() const { return startup_; }
 
     // Width function of the report's column padding (the window passes its font's).
-    void setTextWidthFunction(TextWidthFunction f) { textWidth_ = std::move(f); }
-    const TextWidthFunction& textWidthFunction() const { return textWidth_; }
+    void setTextWidthFunction(text::TextWidthFunction f) { textWidth_ = std::move(f); }
+    const text::TextWidthFunction& textWidthFunction() const { return textWidth_; }
 
     // The calculation driver: reads and checks the edits into TAllData, chooses the
     // formula, evaluates it and sizes the conveyance, building the report.
@@ -205,7 +205,7 @@ private:
     CalcMode mode_ = CalcMode::RoofSingle;
     InputTexts inputs_ = initialInputTexts();
     bool startup_ = true;
-    TextWidthFunction textWidth_ = defaultTextWidth;
+    text::TextWidthFunction textWidth_ = text::defaultTextWidth;
     TAllData data_;
     std::string report_;
 };

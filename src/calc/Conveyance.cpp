@@ -7,9 +7,14 @@
 #include "calc/PipeCatalogue.h"
 #include "calc/UnitCommon.h"
 #include "calc/Units.h"
-#include "database/UserFormulaFile.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::calc {
+
+using text::FormatText;
+using text::PadToWidth;
+using text::RoundHalfUp;
 
 namespace {
 
@@ -157,7 +162,7 @@ void SizeConveyance(CalcSession& s) {
     if (roof) {
         r += "[立管计算]";
         r += CRLF;
-        if (!database::trimmed(d.A_立管管径).empty()) {
+        if (!text::TrimView(d.A_立管管径).empty()) {
             r += pad(FormatText("  最小管径 = %s", {d.A_立管管径})) +
                  FormatText("排水能力 = %g(L/s)", {RoundHalfUp(2, d.A_立管排水能力_ls)}) + CRLF + CRLF;
         } else {

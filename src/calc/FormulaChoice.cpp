@@ -1,149 +1,24 @@
 #include "calc/FormulaChoice.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "calc/CalcSession.h"
 #include "calc/StormIntensity.h"
-#include "calc/Units.h"
 #include "database/FormulaDatabase.h"
-#include "database/UserFormulaFile.h"
+#include "formula/FormulaCondition.h"
 #include "formula/FormulaText.h"
 #include "formula/TFormulaObject.h"
 #include "formula/UnitFormula.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::calc {
 
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("\"" + text + "\" 不是有效的数值") {}
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-// Everything after the first two (UTF-8) characters of a text.
-std::string afterFirstTwoCharacters(const std::string& s) {
-    std::size_t i = 0;
-    for (int k = 0; k < 2 && i < s.size(); ++k) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return s.substr(i);
-}
-
-CompareOp findOp(const std::string& piece, char letter) {
-    static const struct {
-        const char* suffix;
-        CompareOp op;
-    } ops[] = {{"=", CompareOp::Equal},
-               {">", CompareOp::Greater},
-               {"\u2265", CompareOp::GreaterEqual},
-               {"<", CompareOp::Less},
-               {"\u2264", CompareOp::LessEqual}};
-    for (const auto& o : ops)
-        if (piece.find(std::string(1, letter) + o.suffix) != std::string::npos) return o.op;
-    return CompareOp::None;
-}
-
-bool compare(CompareOp op, double value, double number) {
-    switch (op) {
-    case CompareOp::Equal: return value == number;
-    case CompareOp::Greater: return value > number;
-    case CompareOp::GreaterEqual: return value >= number;
-    case CompareOp::Less: return value < number;
-    case CompareOp::LessEqual: return value <= number;
-    case CompareOp::None: return false;
-    }
-    return false;
-}
-
-}  // namespace
-
-std::optional<double> tryTextToFloat(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && isBlank(text[b])) ++b;
-    while (e > b && isBlank(text[e - 1])) --e;
-    if (b == e) return std::nullopt;
-    const char* first = text.data() + b;
-    const char* last = text.data() + e;
-    bool negative = false;
-    if (*first == '+' || *first == '-') {
-        negative = *first == '-';
-        ++first;
-    }
-    if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) return std::nullopt;
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-    if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
-    return negative ? -v : v;
-}
-
-double textToFloat(const std::string& text) {
-    if (auto v = tryTextToFloat(text)) return *v;
-    throw ConversionError(text);
-}
-
-std::vector<ConditionPiece> parseCondition(const std::string& condition) {
-    std::vector<ConditionPiece> pieces;
-    if (condition.empty()) return pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t bar = condition.find('|', start);
-        ConditionPiece piece;
-        piece.text = upperAscii(condition.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        piece.number = textToFloat(afterFirstTwoCharacters(piece.text));
-        piece.pOp = findOp(piece.text, 'P');
-        piece.tOp = findOp(piece.text, 'T');
-        pieces.push_back(std::move(piece));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return pieces;
-}
-
-bool conditionParses(const std::string& condition, std::string* error) {
-    try {
-        parseCondition(condition);
-        return true;
-    } catch (const ConversionError& e) {
-        if (error) *error = e.what();
-        return false;
-    }
-}
-
-bool conditionHolds(const std::string& condition, double P, double t) {
-    const auto pieces = parseCondition(condition);
-    std::size_t count = 0;
-    for (const auto& piece : pieces) {
-        if (piece.pOp != CompareOp::None && compare(piece.pOp, P, piece.number)) ++count;
-        if (piece.tOp != CompareOp::None && compare(piece.tOp, t, piece.number)) ++count;
-    }
-    return count == pieces.size();
-}
-
-double conditionReturnPeriod(const std::string& condition) {
-    return textToFloat(afterFirstTwoCharacters(condition));
-}
-
-std::string formatUpToFiveDecimals(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.5f", value);
-    std::string s = buf;
-    if (auto dot = s.find('.'); dot != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
+using text::FormatGeneral;
+using text::FormatText;
+using text::FormatUpToFiveDecimals;
+using text::textToFloat;
 
 namespace {
 
@@ -187,7 +62,7 @@ void setLastEntry(CalcSession& s, const std::string& text) {
 }  // namespace
 
 std::string EvalIntervalVariable(const std::string& text, double P, double t) {
-    std::string expr = upperAscii(text);
+    std::string expr = text::ToUpperAscii(text);
     replaceAll(expr, "LN", "*eg");
     replaceAll(expr, "LG", "*10g");
     // A P or T written directly after a number or a closing parenthesis multiplies it
@@ -203,7 +78,7 @@ std::string EvalIntervalVariable(const std::string& text, double P, double t) {
     }
     replaceAll(expr, "P", FormatGeneral(P));
     replaceAll(expr, "T", FormatGeneral(t));
-    return formatUpToFiveDecimals(TFormula().Calc(expr));
+    return FormatUpToFiveDecimals(TFormula().Calc(expr));
 }
 
 void InterpolateFormula(const TFormulaObject& A, const TFormulaObject& B, double P, TFormulaObject& w) {
@@ -213,7 +88,7 @@ void InterpolateFormula(const TFormulaObject& A, const TFormulaObject& B, double
     auto lerp = [&](const std::string& a, const std::string& b) {
         const double va = textToFloat(a);
         const double vb = textToFloat(b);
-        return formatUpToFiveDecimals(va + (vb - va) * (P - PA) / (PB - PA));
+        return FormatUpToFiveDecimals(va + (vb - va) * (P - PA) / (PB - PA));
     };
     std::string a1 = lerp(A.a1, B.a1);
     std::string b = lerp(A.b, B.b);
@@ -264,7 +139,7 @@ void CalcIntervalVariables(CalcSession& s) {
                         {&w.b, "      b = ", false},
                         {&w.n, "      n = ", false}};
     for (auto& k : coefficients) {
-        const std::string t = database::trimmed(*k.text);
+        const std::string_view t = text::TrimView(*k.text);
         if (t.empty() || (k.isC && t == "0")) continue;
         r += k.label + *k.text + " = ";
         std::string value = EvalIntervalVariable(*k.text, d.A_重现期, d.A_降雨历时);
@@ -365,8 +240,8 @@ void LookupStormTable(CalcSession& s) {
         entries.front().formula < static_cast<int>(s.cityFormulas().size())) {
         TFormulaObject* first = &s.cityFormulas()[static_cast<std::size_t>(entries.front().formula)];
         s.setCurrentFormula(first);
-        if (!database::trimmed(first->A_source).empty()) r += "数据出处：" + first->A_source + CRLF;
-        if (!database::trimmed(first->A_Area).empty()) r += "适用地区：" + first->A_Area + CRLF;
+        if (!text::TrimView(first->A_source).empty()) r += "数据出处：" + first->A_source + CRLF;
+        if (!text::TrimView(first->A_Area).empty()) r += "适用地区：" + first->A_Area + CRLF;
     } else {
         s.setCurrentFormula(nullptr);
     }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -13,36 +12,12 @@
 
 #include "database/FormulaDatabase.h"
 #include "platform/IniFile.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::calc {
 namespace fs = std::filesystem;
 namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-               return up(x) == up(y);
-           });
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-// A decimal number with "." (blanks around allowed); nothing when it is none.
-std::optional<double> toNumber(std::string_view text) {
-    std::string_view t = trimBlanks(text);
-    if (t.empty()) return std::nullopt;
-    const char* first = t.data();
-    const char* last = t.data() + t.size();
-    if (*first == '+') ++first;
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || ptr != last) return std::nullopt;
-    return v;
-}
 
 // The leading entries of a stored list (as splitList cuts them) that are numbers, read in
 // place; reading stops at the first entry that is no number.
@@ -55,7 +30,7 @@ std::vector<double> leadingNumbers(const std::string& list) {
     while (true) {
         const std::size_t bar = all.find('|', start);
         const std::string_view entry = all.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-        auto v = toNumber(entry);
+        auto v = text::tryTextToFloat(entry);
         if (!v) break;
         out.push_back(*v);
         if (bar == std::string_view::npos) break;
@@ -168,8 +143,6 @@ std::shared_ptr<const CustomFile> readCustomFile(const fs::path& path) {
 
 }  // namespace
 
-std::optional<double> tryListNumber(std::string_view entry) { return toNumber(entry); }
-
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> out;
     if (text.empty()) return out;
@@ -200,7 +173,7 @@ MaterialList PipeCatalogue::LoadPipeMaterials() {
     const auto& sections = custom->sections;
     for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
         bool listed = std::any_of(out.names.begin(), out.names.end(),
-                                  [&](const std::string& n) { return sameIgnoringCase(n, *it); });
+                                  [&](const std::string& n) { return text::EqualsIgnoreAsciiCase(n, *it); });
         if (!listed) out.names.push_back(*it);
     }
     return out;
@@ -237,7 +210,7 @@ MaterialRecord PipeCatalogue::ReadMaterialRecord(const std::string& name) {
     r.nominalDiameters.resize(usable);
     r.innerDiameters.resize(usable);
     r.prefix = t.prefix;
-    r.roughness = toNumber(t.crudeRadio).value_or(0.0);
+    r.roughness = text::tryTextToFloat(t.crudeRadio).value_or(0.0);
     r.pipeType = t.pipeType;
     return r;
 }

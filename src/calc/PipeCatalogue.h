@@ -83,8 +83,6 @@ private:
 
 // Splits a stored list at "|" (quotes are not removed); an empty text has no entries.
 std::vector<std::string> splitList(const std::string& text);
-// One list entry as a number, as the searches read it (blanks around allowed); nothing
-// when it is no number.
-std::optional<double> tryListNumber(std::string_view entry);
+// An entry is read as a number by text::tryTextToFloat, as the searches read it.
 
 }  // namespace pluvora::calc

@@ -5,9 +5,14 @@
 #include "calc/Units.h"
 #include "formula/FormulaText.h"
 #include "formula/UnitFormula.h"
-#include "database/UserFormulaFile.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::calc {
+
+using text::FormatText;
+using text::PadToWidth;
+using text::RoundHalfUp;
 
 namespace {
 const char* const CRLF = "\r\n";
@@ -53,9 +58,9 @@ void CalcStormIntensity(CalcSession& s) {
     r += "暴雨强度公式：";
     r += CRLF;
     r += "      " + f.A_显示公式 + CRLF;
-    if (!database::trimmed(f.A_source).empty()) r += "      公式出处：" + f.A_source + CRLF;
-    if (!database::trimmed(f.A_Area).empty()) r += "      适用地区：" + f.A_Area + CRLF;
-    if (!database::trimmed(f.A_condition).empty()) r += "      适用条件：" + f.A_title + CRLF;
+    if (!text::TrimView(f.A_source).empty()) r += "      公式出处：" + f.A_source + CRLF;
+    if (!text::TrimView(f.A_Area).empty()) r += "      适用地区：" + f.A_Area + CRLF;
+    if (!text::TrimView(f.A_condition).empty()) r += "      适用条件：" + f.A_title + CRLF;
 
     SizeConveyance(s);
 }

@@ -23,6 +23,8 @@
 #include "formula/FormulaText.h"
 #include "platform/FileIo.h"
 #include "platform/Resources.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::cli {
 namespace {
@@ -69,7 +71,7 @@ int runProvinces(Args& args, bool json) {
 int runCities(Args& args, bool json) {
     auto folder = programFolderOption(args);
     args.finish(1, 1);
-    std::string province = database::trimmed(args.positionals()[0]);
+    std::string province = text::Trim(args.positionals()[0]);
     return guarded([&] {
         auto db = openShippedDatabase();
         auto lines = userLines(folder);
@@ -88,8 +90,8 @@ int runFormulas(Args& args, bool json) {
     auto folder = programFolderOption(args);
     bool mainOnly = args.flag("main-only");
     args.finish(2, 2);
-    std::string province = database::trimmed(args.positionals()[0]);
-    std::string city = database::trimmed(args.positionals()[1]);
+    std::string province = text::Trim(args.positionals()[0]);
+    std::string city = text::Trim(args.positionals()[1]);
     return guarded([&] {
         auto db = openShippedDatabase();
         auto lines = userLines(folder);
@@ -197,7 +199,7 @@ int runMaterial(Args& args, bool json) {
             const auto inner = calc::splitList(texts.innerDiamter);
             const std::size_t used = r.nominalDiameters.size();
             if (used < nominal.size()) {
-                const bool nominalBad = !calc::tryListNumber(nominal[used]);
+                const bool nominalBad = !text::tryTextToFloat(nominal[used]);
                 const std::string entry = nominalBad ? nominal[used] : (used < inner.size() ? inner[used] : std::string());
                 if (entry.empty() && !nominalBad)
                     throw CommandError("出错：管材[" + name + "]的公称直径与计算内径个数不一致！");

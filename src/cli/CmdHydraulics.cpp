@@ -7,9 +7,11 @@
 #include "calc/UnitCommon.h"
 #include "calc/Units.h"
 #include "cli/Cli.h"
+#include "text/Number.h"
 
 using namespace pluvora::cli;
 using namespace pluvora::calc;
+using namespace pluvora::text;
 
 namespace {
 

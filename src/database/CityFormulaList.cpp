@@ -1,13 +1,13 @@
 #include "database/CityFormulaList.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <stdexcept>
-#include <system_error>
 
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
+#include "formula/FormulaCondition.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::database {
 namespace {
@@ -16,22 +16,13 @@ const char* const kDigits[] = {"一", "二", "三", "四", "五", "六", "七", 
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// "P=2" -> "2", "P=0.50" -> "0.5": the number after the first two characters, shortest form.
+// "P=2" -> "2", "P=0.50" -> "0.5": the condition's return period as a general number text.
 std::string returnPeriodOf(const std::string& condition) {
-    // Skip two characters (UTF-8 sequences, not bytes).
-    std::size_t pos = 0;
-    for (int k = 0; k < 2 && pos < condition.size(); ++k) {
-        auto b = static_cast<unsigned char>(condition[pos]);
-        pos += b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    try {
+        return text::FormatGeneral(conditionReturnPeriod(condition));
+    } catch (const text::ConversionError& e) {
+        throw std::runtime_error(std::string(e.what()) + "（公式条件\"" + condition + "\"）");
     }
-    std::string number = trimmed(pos < condition.size() ? condition.substr(pos) : std::string());
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
-    if (number.empty() || ec != std::errc() || ptr != number.data() + number.size())
-        throw std::runtime_error("\"" + number + "\"不是有效的数值（公式条件\"" + condition + "\"）");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
 }
 
 }  // namespace
@@ -83,11 +74,11 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
         if (showMainOnly) {
             auto& e = out.entries;
             std::erase_if(e, [&](const FormulaEntry& x) {
-                return contains(trimmed(x.text), kTemporaryEntry) || (x.formula >= 0 && contains(list[x.formula].n, "P"));
+                return contains(text::Trim(x.text), kTemporaryEntry) || (x.formula >= 0 && contains(list[x.formula].n, "P"));
             });
-            bool anyMain = std::any_of(e.begin(), e.end(), [](const FormulaEntry& x) { return contains(trimmed(x.text), kMainFormulaMark); });
+            bool anyMain = std::any_of(e.begin(), e.end(), [](const FormulaEntry& x) { return contains(text::Trim(x.text), kMainFormulaMark); });
             if (anyMain)
-                std::erase_if(e, [](const FormulaEntry& x) { return !contains(trimmed(x.text), kMainFormulaMark); });
+                std::erase_if(e, [](const FormulaEntry& x) { return !contains(text::Trim(x.text), kMainFormulaMark); });
             out.listEnabled = true;
             if (e.empty()) {
                 out.nothingLeft = true;

@@ -8,6 +8,8 @@
 
 #include "calc/FormulaChoice.h"
 #include "calc/Units.h"
+#include "formula/FormulaCondition.h"
+#include "text/Number.h"
 #include "formula/FormulaText.h"
 #include "formula/UnitFormula.h"
 
@@ -49,7 +51,7 @@ bool hasPorT(const std::string& s) {
     return s.find_first_of("PpTt") != std::string::npos;
 }
 
-std::string num(double v) { return calc::FormatGeneral(v); }
+std::string num(double v) { return text::FormatGeneral(v); }
 
 // q in L/s·ha of a formula at P and t, as the calculation computes it.
 double evaluateQ(TFormulaObject f, bool automaticCity, double P, double t) {
@@ -131,14 +133,14 @@ private:
                 const std::string& id = r["id"];
                 const std::string& condition = r["condition"];
                 std::string error;
-                if (!calc::conditionParses(condition, &error)) {
+                if (!conditionParses(condition, &error)) {
                     report("storm", id, "condition", "condition \"" + condition + "\" cannot be read: " + error);
                     continue;
                 }
                 if (calcType == 1 || calcType == 4) {
                     std::optional<double> P;
                     try {
-                        if (trim(condition).rfind("P=", 0) == 0) P = calc::conditionReturnPeriod(trim(condition));
+                        if (trim(condition).rfind("P=", 0) == 0) P = conditionReturnPeriod(trim(condition));
                     } catch (const std::exception&) {
                     }
                     if (!P) {
@@ -167,7 +169,7 @@ private:
         std::map<std::pair<double, double>, double> q;
         for (double P : kReturnPeriods) {
             for (double t = 5; t <= 120; t += 5) {
-                if (!calc::conditionHolds(condition, P, t)) continue;
+                if (!conditionHolds(condition, P, t)) continue;
                 double value = 0;
                 try {
                     value = evaluateQ(f, automatic, P, t);
@@ -246,8 +248,8 @@ private:
                 continue;
             }
             for (std::size_t i = 0; i < nominal.size(); ++i) {
-                auto dn = calc::tryTextToFloat(nominal[i]);
-                auto di = calc::tryTextToFloat(inner[i]);
+                auto dn = text::tryTextToFloat(nominal[i]);
+                auto di = text::tryTextToFloat(inner[i]);
                 if (!dn || !di) {
                     report("pipe", name, "diameter-lists", "entry " + std::to_string(i + 1) + " is no number");
                     break;

@@ -4,14 +4,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 
 #include "BuildSettings.h"
 #include "platform/FileIo.h"
 #include "platform/Resources.h"
+#include "text/Number.h"
 
 namespace pluvora::database {
 namespace fs = std::filesystem;
@@ -337,14 +336,23 @@ std::optional<PipeRow> FormulaDatabase::pipe(const std::string& pipeName) {
 }
 
 std::optional<RiserRow> FormulaDatabase::riserSize(const std::string& pipeType, double flowLs) {
-    // The flow enters the comparison as its fixed two-decimal text reads back.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", flowLs);
-    double rounded = std::strtod(buf, nullptr);
+    // The flow enters the comparison as the report prints it: FormatFixed(2, flow) is the
+    // text of this value.
+    const double rounded = text::RoundHalfUp(2, flowLs);
     Statement s(statement(kRiserSize));
     s.bind(1, pipeType).bind(2, rounded);
     if (!s.next()) return std::nullopt;
     return RiserRow{s.real(0), s.text(1), s.text(2)};
+}
+
+std::vector<FormulaProvenance> FormulaDatabase::provenanceOfCity(const std::string& province, const std::string& city) {
+    Statement s(handle(),
+                "SELECT id, title, source, via, checked FROM storm "
+                "WHERE city=?1 AND province=?2 AND (hide IS NULL OR hide='') ORDER BY prior, rowid");
+    s.bind(1, city).bind(2, province);
+    std::vector<FormulaProvenance> out;
+    while (s.next()) out.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)});
+    return out;
 }
 
 }  // namespace pluvora::database

@@ -92,6 +92,15 @@ struct RiserRow {
     std::string pre;       // diameter symbol, e.g. "dn"
 };
 
+// Where one formula comes from (columns source, via and checked of table storm).
+struct FormulaProvenance {
+    std::string id;
+    std::string title;
+    std::string source;   // the publication
+    std::string via;      // the transcription it was read through; empty: the publication itself
+    std::string checked;  // an independent second source giving the same coefficients; empty: none
+};
+
 class FormulaDatabase {
 public:
     // Copies the shipped database (resource "STORM") to a new temporary file; the
@@ -140,9 +149,14 @@ public:
     std::vector<PipeRow> basicPipes();
     // The first pipe row of a name, or nothing.
     std::optional<PipeRow> pipe(const std::string& pipeName);
-    // The smallest riser of a pipe kind whose flow is at least flowLs rounded to two
-    // decimals (ascending flow; first row), or nothing.
+    // The smallest riser of a pipe kind whose flow is at least flowLs rounded half up to
+    // two decimals, as the report prints the flow (ascending flow; first row), or nothing.
     std::optional<RiserRow> riserSize(const std::string& pipeType, double flowLs);
+
+    // Where the visible formulas of a city come from, in list order (ascending prior):
+    // the publication, the transcription it was read through and the independent check
+    // (empty texts where the data names none).
+    std::vector<FormulaProvenance> provenanceOfCity(const std::string& province, const std::string& city);
 
 private:
     sqlite3* handle();

@@ -7,6 +7,7 @@
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
 #include "platform/Encoding.h"
+#include "text/Text.h"
 
 namespace pluvora::database {
 namespace {
@@ -89,14 +90,6 @@ char letterOf(unsigned char lead, unsigned char trail) {
     return 0;
 }
 
-std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
 // UTF-8 -> GBK; a character without a GBK form becomes "?".
 std::string toGbkLenient(std::string_view utf8) {
     try {
@@ -105,13 +98,13 @@ std::string toGbkLenient(std::string_view utf8) {
     }
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t len = std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        const std::size_t start = i;
+        text::NextCodePoint(utf8, i);
         try {
-            out += platform::utf8ToGbk(utf8.substr(i, len));
+            out += platform::utf8ToGbk(utf8.substr(start, i - start));
         } catch (const platform::EncodingError&) {
             out += '?';
         }
-        i += len;
     }
     return out;
 }
@@ -144,19 +137,13 @@ std::string fromGbkLenient(std::string_view gbk) {
     return out;
 }
 
-std::string upperAscii(std::string s) {
-    for (auto& ch : s)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return s;
-}
-
 // The sort key of an entry: key, then name, as GBK bytes without regard to ASCII case.
 // Letters are upper-cased before the conversion, since a GBK trail byte may have an ASCII
 // letter's code; the name itself comes last, so two names that differ only in characters
 // without a GBK form (both "?") are still two entries.
 RegionList::SortKey sortKey(const RegionEntry& e) {
-    std::string name = upperAscii(e.name);
-    return {toGbkLenient(upperAscii(e.key)), toGbkLenient(name), name};
+    std::string name = text::ToUpperAscii(e.name);
+    return {toGbkLenient(text::ToUpperAscii(e.key)), toGbkLenient(name), name};
 }
 
 }  // namespace
@@ -184,7 +171,7 @@ std::string initialsKey(std::string_view utf8) {
     return fromGbkLenient(key);
 }
 
-std::string typedKey(std::string_view typed) { return initialsKey(upperAscii(trimmed(typed))); }
+std::string typedKey(std::string_view typed) { return initialsKey(text::ToUpperAscii(text::Trim(typed))); }
 
 void RegionList::add(const std::string& name) {
     RegionEntry entry{initialsKey(name), name};
@@ -217,12 +204,12 @@ std::vector<std::string> RegionList::filter(std::string_view typed) const {
 
 RegionList buildProvinceList(FormulaDatabase& db, const std::vector<std::string>& userLines) {
     RegionList list;
-    for (const auto& p : db.provinces()) list.add(trimmed(p));
+    for (const auto& p : db.provinces()) list.add(text::Trim(p));
     for (const auto& line : userLines) {
         if (classifyLine(line) != LineKind::Formula) continue;
         auto f = splitFields(line);
         if (f.size() < 2) continue;
-        list.add(trimmed(f[1]));
+        list.add(text::Trim(f[1]));
     }
     return list;
 }
@@ -232,13 +219,13 @@ RegionList buildCityList(FormulaDatabase& db, const std::vector<std::string>& us
     const auto deleted = deletedIds(userLines);
     for (const auto& row : db.citiesOfProvince(province)) {
         if (std::find(deleted.begin(), deleted.end(), row.id) != deleted.end()) continue;
-        list.add(trimmed(row.city));
+        list.add(text::Trim(row.city));
     }
     for (const auto& line : userLines) {
         if (classifyLine(line) != LineKind::Formula) continue;
         auto f = splitFields(line);
-        if (f.size() < 3 || trimmed(f[1]) != province) continue;
-        list.add(trimmed(f[2]));
+        if (f.size() < 3 || text::Trim(f[1]) != province) continue;
+        list.add(text::Trim(f[2]));
     }
     return list;
 }

@@ -4,16 +4,11 @@
 #include <system_error>
 
 #include "platform/FileIo.h"
+#include "text/Text.h"
 
 namespace pluvora::database {
 namespace fs = std::filesystem;
-
-std::string trimmed(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
-    return std::string(text.substr(b, e - b));
-}
+using text::Trim;
 
 std::vector<std::string> splitFields(std::string_view line) {
     std::vector<std::string> fields;
@@ -22,21 +17,7 @@ std::vector<std::string> splitFields(std::string_view line) {
     if (n == 0) return fields;
     while (true) {
         std::string field;
-        if (i < n && line[i] == '"') {
-            ++i;
-            while (i < n) {
-                if (line[i] == '"') {
-                    if (i + 1 < n && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;  // closing quote
-                    break;
-                }
-                field += line[i++];
-            }
-        }
+        if (i < n && line[i] == '"') field = text::ReadQuoted(line, i);
         while (i < n && line[i] != '|') field += line[i++];
         fields.push_back(std::move(field));
         if (i >= n) break;
@@ -46,11 +27,11 @@ std::vector<std::string> splitFields(std::string_view line) {
 }
 
 LineKind classifyLine(std::string_view line) {
-    std::string t = trimmed(line);
+    std::string t = Trim(line);
     if (t.empty()) return LineKind::Blank;
     if (t.compare(0, 2, "//") == 0) return LineKind::Comment;
     auto fields = splitFields(t);
-    if (!fields.empty() && trimmed(fields[0]) == "0") return LineKind::Deletion;
+    if (!fields.empty() && Trim(fields[0]) == "0") return LineKind::Deletion;
     return LineKind::Formula;
 }
 
@@ -58,7 +39,7 @@ std::optional<UserFormulaLine> parseFormulaLine(std::string_view line) {
     if (classifyLine(line) != LineKind::Formula) return std::nullopt;
     auto f = splitFields(line);
     if (f.size() < 9) return std::nullopt;
-    for (auto& s : f) s = trimmed(s);
+    for (auto& s : f) s = Trim(s);
     return UserFormulaLine{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
 }
 
@@ -90,7 +71,7 @@ std::string formatFormulaLine(const UserFormulaLine& line) {
             f.find('\r') != std::string::npos)
             throw UserFormulaFileError("\"" + f + "\"中不能包含字符“|”或换行！");
         if (!f.empty() && f[0] == '"') throw UserFormulaFileError("\"" + f + "\"不能以双引号开头！");
-        if (trimmed(f) != f) throw UserFormulaFileError("\"" + f + "\"前后不能有空格！");
+        if (Trim(f) != f) throw UserFormulaFileError("\"" + f + "\"前后不能有空格！");
         if (i) out += '|';
         out += f;
     }
@@ -100,7 +81,7 @@ std::string formatFormulaLine(const UserFormulaLine& line) {
 std::vector<std::string> deletedIds(const std::vector<std::string>& lines) {
     for (const auto& l : lines) {
         if (classifyLine(l) != LineKind::Deletion) continue;
-        auto f = splitFields(trimmed(l));
+        auto f = splitFields(Trim(l));
         return std::vector<std::string>(f.begin() + 1, f.end());
     }
     return {};
@@ -111,7 +92,7 @@ int nextFreeId(const std::vector<std::string>& lines) {
     for (const auto& l : lines) {
         if (classifyLine(l) != LineKind::Formula) continue;
         auto f = splitFields(l);
-        if (!f.empty()) ids.push_back(trimmed(f[0]));
+        if (!f.empty()) ids.push_back(Trim(f[0]));
     }
     int id = kFirstUserFormulaId;
     for (bool taken = true; taken;) {

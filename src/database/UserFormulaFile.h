@@ -1,7 +1,7 @@
 // The user formula file "自定义暴雨强度公式.txt" in the program folder: the formulas the
 // user added or modified and the ids of database formulas the user deleted, one line each.
 //
-// Line kinds (after trimming): comment ("//..."), blank, deletion line (first field "0",
+// Line kinds (after trimming the blanks of text/Text.h): comment ("//..."), blank, deletion line (first field "0",
 // then the deleted ids: 0|123|456), formula line (nine fields: id|province|city|type|
 // a1|c|a1c|b|n). Fields are separated by "|" only; a field that begins with a double
 // quote is a quoted field ("" inside is one quote). Only the first deletion line counts.
@@ -35,8 +35,6 @@ public:
 
 enum class LineKind { Comment, Blank, Deletion, Formula };
 
-// Removes leading and trailing blanks and control characters (bytes up to 0x20).
-std::string trimmed(std::string_view text);
 // Splits a line into its fields at "|"; a field beginning with a double quote runs to
 // its closing quote ("" is one quote; "|" inside is kept); text after the closing quote
 // up to the next "|" is appended to the field; an unclosed quote runs to the line's end.

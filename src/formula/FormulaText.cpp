@@ -1,24 +1,17 @@
 // The formula text builder and the writing-in of P and t. See FormulaText.h.
 #include "formula/FormulaText.h"
 
-#include "calc/Units.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace {
 
-// Removes the characters up to U+0020 (blanks and control characters) at both ends.
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using pluvora::text::EqualsIgnoreAsciiCase;
+using pluvora::text::ToUpperAscii;
+using pluvora::text::TrimView;
 
 bool equalsIgnoreCaseAt(std::string_view text, std::size_t pos, std::string_view pattern) {
-    if (text.size() - pos < pattern.size()) return false;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-        if (lowerAscii(text[pos + i]) != lowerAscii(pattern[i])) return false;
-    return true;
+    return text.size() - pos >= pattern.size() && EqualsIgnoreAsciiCase(text.substr(pos, pattern.size()), pattern);
 }
 
 // Replaces every occurrence of `from` (ASCII letters compared without case) by `to`,
@@ -43,7 +36,7 @@ std::string replaceLetter(std::string_view text, char letter, std::string_view r
     std::string out;
     out.reserve(text.size() + 16);
     for (char c : text) {
-        if (lowerAscii(c) == letter)
+        if (ToUpperAscii(c) == ToUpperAscii(letter))
             out.append(replacement);
         else
             out.push_back(c);
@@ -97,10 +90,10 @@ FormulaLabels BuildFormulaText(TFormulaObject& f) {
     std::string display = labels.left;
     std::string calc;
 
-    if (trimmed(f.a1) == "@") {
+    if (TrimView(f.a1) == "@") {
         labels.top = f.c;
         labels.bottom1 = f.a1c;
-        if (trimmed(f.a1c) == "1") {
+        if (TrimView(f.a1c) == "1") {
             display += f.c;
             calc = "(" + f.c + ")";
         } else {
@@ -108,7 +101,7 @@ FormulaLabels BuildFormulaText(TFormulaObject& f) {
             calc += "(" + f.c + ")/(" + f.a1c + ")";
         }
     } else if (type & FormulaBits::StyleTwo) {
-        const bool noC = trimmed(f.a1c) == "0";
+        const bool noC = TrimView(f.a1c) == "0";
         labels.top = noC ? f.a1 : f.a1 + "+" + f.a1c + L + "P";
         labels.bottom1 = "(t+" + f.b + ")";
         labels.bottom2 = f.n;
@@ -120,7 +113,7 @@ FormulaLabels BuildFormulaText(TFormulaObject& f) {
             calc += "(" + f.a1 + "+" + f.a1c + "*" + L + "P)/(t+" + f.b + ")^(" + f.n + ")";
         }
     } else if (type & FormulaBits::StyleOne) {
-        const bool noC = trimmed(f.c) == "0";
+        const bool noC = TrimView(f.c) == "0";
         labels.top = noC ? f.a1 : f.a1 + "(1+" + f.c + L + "P)";
         const bool signed_ = !f.b.empty() && (f.b.front() == '+' || f.b.front() == '-');
         const std::string tb = "(t" + std::string(signed_ ? "" : "+") + f.b + ")";
@@ -144,8 +137,8 @@ FormulaLabels BuildFormulaText(TFormulaObject& f) {
 int Bottom1LabelWidth(int topWidth, int w1, int w2) { return (topWidth - w1 - w2) / 2 + w1; }
 
 std::string WritePAndT(std::string_view calcText, double P, double t) {
-    std::string withT = replaceLetter(calcText, 't', pluvora::calc::FormatGeneral(t));
-    return replaceLetter(withT, 'p', pluvora::calc::FormatGeneral(P));
+    std::string withT = replaceLetter(calcText, 't', pluvora::text::FormatGeneral(t));
+    return replaceLetter(withT, 'p', pluvora::text::FormatGeneral(P));
 }
 
 void WritePAndT(TFormulaObject& formula, double P, double t) {

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "text/Text.h"
 
 namespace pluvora::network {
 namespace fs = std::filesystem;
@@ -12,7 +13,9 @@ const std::string kHeaderMark = "室外详细计算文件";
 const std::string kVersion100 = "版本号1.00";
 const std::string kExtraFlowHeader = "附加流量L/s";
 
-bool isBlankOrControl(unsigned char ch) { return ch <= 0x20 || ch == 0x7F; }
+// Separators between fields besides the comma: the blanks, and DEL, which the writer
+// quotes like them.
+bool isBlankOrControl(unsigned char ch) { return text::IsBlank(static_cast<char>(ch)) || ch == 0x7F; }
 
 bool needsQuotes(std::string_view field) {
     for (unsigned char ch : field)
@@ -47,12 +50,7 @@ std::string joinDetailFields(const std::vector<std::string>& fields) {
             out += f;
             continue;
         }
-        out += '"';
-        for (char ch : f) {
-            if (ch == '"') out += '"';
-            out += ch;
-        }
-        out += '"';
+        out += text::Quote(f);
     }
     return out;
 }
@@ -67,19 +65,7 @@ std::vector<std::string> splitDetailLine(std::string_view line) {
     while (i < n) {
         std::string field;
         if (line[i] == '"') {
-            ++i;
-            while (i < n) {
-                if (line[i] == '"') {
-                    if (i + 1 < n && line[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
+            field = text::ReadQuoted(line, i);
         } else {
             while (i < n && line[i] != ',' && !isBlankOrControl(static_cast<unsigned char>(line[i]))) field += line[i++];
         }

@@ -3,31 +3,25 @@
 #include <cctype>
 
 #include "calc/CalcSession.h"
-#include "calc/FormulaChoice.h"
 #include "calc/PipeCatalogue.h"
 #include "calc/UnitCommon.h"
-#include "calc/Units.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::network {
 namespace {
 
-using calc::FormatFixed;
-using calc::FormatGeneral;
+using text::FormatFixed;
+using text::FormatGeneral;
+using text::Trim;
 
 constexpr double kFullPipe = 1.0;
 
-std::string trimmed(const std::string& s) {
-    const char* blanks = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(blanks);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
-}
-
-double number(const std::string& text) { return calc::textToFloat(text); }
+double number(const std::string& text) { return text::textToFloat(text); }
 
 // The number that follows a marker up to the next blank (or the end).
 double numberAfter(const std::string& text, const char* marker) {
-    return number(calc::TextBetween(text, marker, " "));
+    return number(text::TextBetween(text, marker, " "));
 }
 
 double divide(double a, double b) {
@@ -67,7 +61,7 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
 
     // Empty slopes take the default slope; then the falls.
     for (int r = 1; r <= n; ++r)
-        if (trimmed(t.cell(kColSlope, r)).empty()) t.setCell(kColSlope, r, FormatFixed(1, number(services.defaultSlopeText)));
+        if (Trim(t.cell(kColSlope, r)).empty()) t.setCell(kColSlope, r, FormatFixed(1, number(services.defaultSlopeText)));
     for (int r = 1; r <= n; ++r)
         t.setCell(kColFall, r, FormatFixed(3, cellNumber(kColSlope, r) * cellNumber(kColLength, r) / 1000));
 
@@ -83,7 +77,7 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
 
     for (int r = 1; r <= n; ++r) {
         const std::string& no = t.cell(kColNumber, r);
-        const std::string material = trimmed(t.cell(kColMaterial, r));
+        const std::string material = Trim(t.cell(kColMaterial, r));
         const bool trap = material.find("梯形明沟") != std::string::npos;
         const bool channel = trap || material.find("矩形明沟") != std::string::npos;
 
@@ -97,8 +91,8 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
         if (channel) {
             d.A_管道材质 = trap ? "梯形明沟" : "矩形明沟";
             d.A_明沟粗糙系数 = numberAfter(material, "n=");
-            d.A_明沟宽_m = number(trimmed(t.cell(kColDiameter, r)));
-            const std::string depthCell = trimmed(t.cell(kColInner, r));
+            d.A_明沟宽_m = number(Trim(t.cell(kColDiameter, r)));
+            const std::string depthCell = Trim(t.cell(kColInner, r));
             d.A_明沟水深_m = depthCell.empty() ? 0 : numberAfter(depthCell, "×");
             d.A_明沟边坡系数 = trap ? numberAfter(material, "m=") : 0;
         } else {
@@ -111,7 +105,7 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
         const double q = d.A_暴雨强度_LSha;
         t.setCell(kColIntensity, r, FormatFixed(2, q));
         t.setCell(kColUnitFlow, r, FormatFixed(2, cellNumber(kColAvgRunoff, r) * q));
-        const double qa = calc::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
+        const double qa = text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
         t.setCell(kColDesignFlow, r, FormatFixed(2, d.A_总雨水流量_ls + qa));
 
         double velocity = 0, capacityLs = 0;
@@ -124,7 +118,7 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
             if (!d.A_是复算) {
                 ok = calc::FindPipeDiameter(record, d.A_按内径计算, d.A_总雨水流量_m3s + qa / 1000, kFullPipe, slope, found);
             } else {
-                const std::string designation = trimmed(t.cell(kColDiameter, r));
+                const std::string designation = Trim(t.cell(kColDiameter, r));
                 if (designation.empty()) throw DetailPassError(missingDiameter(no));
                 ok = calc::PipeCapacityAtDiameter(record, d.A_按内径计算, nominalOfDesignation(designation), kFullPipe,
                                                   slope, found);

@@ -3,7 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "calc/Units.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 namespace pluvora::network {
 
@@ -13,18 +14,6 @@ const std::array<std::string_view, kSegmentColumns> kSegmentHeaders = {
     "单位流量L/s.ha", "附加流量L/s", "设计流量L/s",    "管(沟)材质",      "管径|沟底宽(m)",
     "内径mm|沟W×H(m)", "坡度‰",      "流速m/s",        "排水能力L/s",     "管道坡降m",
 };
-
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    const char* blanks = " \t\r\n\v\f";
-    auto b = s.find_first_not_of(blanks);
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(blanks);
-    return s.substr(b, e - b + 1);
-}
-
-}  // namespace
 
 bool isChannelText(std::string_view materialCell) {
     return materialCell.find("矩形明沟") != std::string_view::npos ||
@@ -48,19 +37,19 @@ void SegmentTable::setCell(int col, int row, std::string text) {
     rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)) = std::move(text);
 }
 
-bool SegmentTable::isEmpty() const { return dataRowCount() == 1 && trimmed(rows_[1][kColNumber]).empty(); }
+bool SegmentTable::isEmpty() const { return dataRowCount() == 1 && text::TrimView(rows_[1][kColNumber]).empty(); }
 
 void SegmentTable::renumber() {
     for (int r = 1; r < rowCount(); ++r) rows_[r][kColNumber] = std::to_string(r) + "-" + std::to_string(r + 1);
 }
 
 int SegmentTable::writeSegmentRow(SegmentEditMode mode, const SegmentInput& in, int currentRow) {
-    using calc::FormatFixed;
-    using calc::FormatGeneral;
+    using text::FormatFixed;
+    using text::FormatGeneral;
     int target = 0;
     switch (mode) {
         case SegmentEditMode::Add:
-            if (!trimmed(rows_.back()[kColNumber]).empty()) rows_.emplace_back();
+            if (!text::TrimView(rows_.back()[kColNumber]).empty()) rows_.emplace_back();
             target = rowCount() - 1;
             break;
         case SegmentEditMode::Modify:

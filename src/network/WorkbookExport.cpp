@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "calc/Units.h"
+#include "text/Number.h"
 #include "network/ZipPackage.h"
 #include "platform/FileIo.h"
 #include "platform/Resources.h"
@@ -156,7 +156,7 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
         rows += item;
     }
     replaceAll(sst, "<!--字符串数量31+3-->", std::to_string(31 + 3 * n));
-    replaceAll(sst, "<!--重现期-->", xmlEscape(calc::FormatGeneral(info.returnPeriod)));
+    replaceAll(sst, "<!--重现期-->", xmlEscape(text::FormatGeneral(info.returnPeriod)));
     replaceAll(sst, "<!--暴雨强度公式-->", xmlEscape(info.displayFormula));
     replaceAll(sst, "<!--地区-->", xmlEscape(info.province + "-" + info.city + "   "));
     replaceAll(sst, "<!--默认管材-->", xmlEscape(info.material));

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/FileIo.h"
+#include "text/Text.h"
 
 namespace pluvora::platform {
 namespace fs = std::filesystem;
@@ -11,23 +12,8 @@ namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-std::string trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 bool sameName(std::string_view a, std::string_view b) {
-    std::string x = trim(a), y = trim(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        char p = x[i], q = y[i];
-        if (p >= 'a' && p <= 'z') p = static_cast<char>(p - 'a' + 'A');
-        if (q >= 'a' && q <= 'z') q = static_cast<char>(q - 'a' + 'A');
-        if (p != q) return false;
-    }
-    return true;
+    return text::EqualsIgnoreAsciiCase(text::TrimView(a), text::TrimView(b));
 }
 
 }  // namespace
@@ -48,16 +34,16 @@ IniFile::IniFile(fs::path path) : path_(std::move(path)) {
         std::size_t end = s.find_first_of("\r\n", start);
         std::string raw = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
         Line line{raw, {}, {}, false, false};
-        std::string t = trim(raw);
+        std::string t = text::Trim(raw);
         if (!t.empty() && t[0] == '[') {
             std::size_t close = t.find(']');
             line.isSection = true;
-            line.section = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            line.section = text::Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
         } else if (!t.empty() && t[0] != ';') {
             std::size_t eq = t.find('=');
             if (eq != std::string::npos) {
                 line.isKey = true;
-                line.key = trim(t.substr(0, eq));
+                line.key = text::Trim(t.substr(0, eq));
             }
         }
         lines_.push_back(std::move(line));
@@ -116,7 +102,7 @@ std::string IniFile::readString(std::string_view section, std::string_view key, 
     std::size_t k = findKey(findSection(section), key);
     if (k == npos) return std::string(def);
     const std::string& t = lines_[k].text;
-    std::string v = trim(std::string_view(t).substr(t.find('=') + 1));
+    std::string v = text::Trim(std::string_view(t).substr(t.find('=') + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     return v;
@@ -148,12 +134,12 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool def)
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    std::string text = trim(key) + "=" + std::string(value);
+    std::string text = text::Trim(key) + "=" + std::string(value);
     std::size_t s = findSection(section);
     if (s == npos) {
-        if (!lines_.empty() && !trim(lines_.back().text).empty()) lines_.push_back({"", {}, {}, false, false});
-        lines_.push_back({"[" + trim(section) + "]", trim(section), {}, true, false});
-        lines_.push_back({text, {}, trim(key), false, true});
+        if (!lines_.empty() && !text::Trim(lines_.back().text).empty()) lines_.push_back({"", {}, {}, false, false});
+        lines_.push_back({"[" + text::Trim(section) + "]", text::Trim(section), {}, true, false});
+        lines_.push_back({text, {}, text::Trim(key), false, true});
         return;
     }
     std::size_t k = findKey(s, key);
@@ -163,8 +149,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     }
     // After the section's last non-blank line.
     std::size_t at = sectionEnd(s);
-    while (at > s + 1 && trim(lines_[at - 1].text).empty()) --at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{text, {}, trim(key), false, true});
+    while (at > s + 1 && text::Trim(lines_[at - 1].text).empty()) --at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{text, {}, text::Trim(key), false, true});
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, long long value) {

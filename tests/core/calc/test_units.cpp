@@ -5,8 +5,11 @@
 #include <string>
 
 #include "calc/Units.h"
+#include "text/Number.h"
+#include "text/Text.h"
 
 using namespace pluvora::calc;
+using namespace pluvora::text;
 
 namespace {
 
@@ -155,9 +158,7 @@ TEST(FormatGeneral, SwitchesToExponentBelowOneHundredThousandthAndPastFifteenInt
 
 TEST(NumberTexts, UseAPointWhateverTheProcessLocale) {
     // A desktop toolkit sets the locale from the environment; the texts must not follow it.
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!set) set = std::setlocale(LC_ALL, "fr_FR.UTF-8");
-    if (!set) GTEST_SKIP() << "no locale with a decimal comma installed";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the decimal-comma locale is not installed";
     EXPECT_EQ(FormatGeneral(0.4), "0.4");
     EXPECT_EQ(FormatFixed(2, 93.749), "93.75");
     EXPECT_EQ(FormatText("%.3f|%f", {0.043, 1.5}), "0.043|1.50");

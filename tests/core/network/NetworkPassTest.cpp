@@ -5,11 +5,12 @@
 #include "calc/FormulaChoice.h"
 #include "calc/UnitCommon.h"
 #include "calc/Units.h"
+#include "text/Number.h"
 #include "network/NetworkPass.h"
 #include "PassFixture.h"
 
 using namespace pluvora::network;
-using pluvora::calc::FormatFixed;
+using pluvora::text::FormatFixed;
 
 namespace {
 
@@ -61,7 +62,7 @@ void expectRowConsistent(const SegmentTable& t, int r) {
     EXPECT_EQ(t.cell(kColIntensity, r), FormatFixed(2, q));
     EXPECT_EQ(t.cell(kColUnitFlow, r), FormatFixed(2, num(t, kColAvgRunoff, r) * num(t, kColIntensity, r)));
     double areaHa = num(t, kColArea, r) + num(t, kColPassedArea, r);
-    double extra = pluvora::calc::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
+    double extra = pluvora::text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
     double design = num(t, kColAvgRunoff, r) * q * areaHa + extra;
     EXPECT_NEAR(num(t, kColDesignFlow, r), design, 0.0051);
     EXPECT_EQ(t.cell(kColFall, r), FormatFixed(3, num(t, kColSlope, r) * num(t, kColLength, r) / 1000));
@@ -101,7 +102,7 @@ TEST(NetworkPass, OneSegmentPreliminary) {
         }
         if (nominals[i] == nominal) {
             EXPECT_GE(s.flow_m3s, flow - 1e-5);
-            EXPECT_EQ(t.cell(kColInner, 1), pluvora::calc::FormatGeneral(inners[i]));
+            EXPECT_EQ(t.cell(kColInner, 1), pluvora::text::FormatGeneral(inners[i]));
             EXPECT_EQ(t.cell(kColVelocity, 1), FormatFixed(2, s.velocity_ms));
             EXPECT_EQ(t.cell(kColCapacity, 1), FormatFixed(3, s.flow_m3s * 1000));
         }

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "calc/FormulaChoice.h"
+#include "formula/FormulaCondition.h"
+#include "text/Number.h"
 
 using namespace pluvora::calc;
+using namespace pluvora::text;
 
 TEST(Condition, HoldsTable) {
     struct Row {
@@ -78,7 +81,7 @@ TEST(FiveDecimals, Table) {
     const Row rows[] = {{0, "0"},       {1, "1"},           {2.5, "2.5"},         {12.345678, "12.34568"},
                         {0.000004, "0"}, {1234567.1, "1234567.1"}, {-1.25, "-1.25"}, {-0.000001, "0"},
                         {9.999999, "10"}};
-    for (const auto& r : rows) EXPECT_EQ(formatUpToFiveDecimals(r.v), r.text) << r.v;
+    for (const auto& r : rows) EXPECT_EQ(FormatUpToFiveDecimals(r.v), r.text) << r.v;
 }
 
 TEST(IntervalVariable, Table) {

@@ -4,6 +4,8 @@
 
 #include "SessionFixture.h"
 #include "calc/FormulaChoice.h"
+#include "formula/FormulaCondition.h"
+#include "text/Number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "platform/FileIo.h"
 
 using namespace pluvora::calc;
+using namespace pluvora::text;
 using F = InputField;
 
 namespace {
