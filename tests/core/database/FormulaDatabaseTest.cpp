@@ -7,6 +7,7 @@
 #include "Fixture.h"
 #include "platform/FileIo.h"
 #include "platform/Resources.h"
+#include "text/Number.h"
 
 using namespace pluvora::database;
 namespace fs = std::filesystem;
@@ -283,6 +284,33 @@ TEST(FormulaDatabaseQueries, RiserIsTheSmallestThatCarriesTheRoundedFlow) {
         }
     }
     EXPECT_EQ(db.riserSize("钢管", 1)->pre, "DN");
+}
+
+// The riser takes the flow as the report prints it, rounded half up to two decimals: with
+// q = 200 L/s·ha on F = 1735.25 m² the flow is 34.705 L/s, printed 34.71, so the shipped
+// 塑料管 row of 34.70 L/s is too small and the 35.50 L/s row (dn160 as well) carries it.
+TEST(FormulaDatabaseQueries, ShippedRiserTakesTheFlowAsTheReportPrintsIt) {
+    FormulaDatabase db;
+    auto opened = db.open();
+    ASSERT_EQ(opened.status, OpenStatus::Ok) << opened.message;
+    const double flow = 200.0 * 1735.25 / 10000;
+    ASSERT_EQ(pluvora::text::FormatFixed(2, flow), "34.71");
+    const struct {
+        double flow;
+        double capacity;  // the first row whose flow is at least the printed flow
+    } cases[] = {
+        {34.70, 34.70},   // exactly the row's flow
+        {34.704, 34.70},  // printed 34.70
+        {flow, 35.50},    // printed 34.71
+        {34.706, 35.50},
+        {35.50, 35.50},
+    };
+    for (const auto& c : cases) {
+        auto r = db.riserSize("塑料管", c.flow);
+        ASSERT_TRUE(r) << c.flow;
+        EXPECT_DOUBLE_EQ(r->flow, c.capacity) << c.flow;
+        EXPECT_EQ(r->diameter, "160") << c.flow;
+    }
 }
 
 TEST(FormulaDatabaseQueries, TypeThatIsNoWholeNumberIsAnError) {
