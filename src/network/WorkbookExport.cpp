@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "text/Number.h"
-#include "network/ZipPackage.h"
+#include "platform/ZipPackage.h"
 #include "platform/FileIo.h"
 #include "platform/Resources.h"
 
@@ -139,7 +139,7 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
 
     const int n = table.dataRowCount();
     TempFolder work;
-    unpackZip(package, work.path());
+    platform::unpackZip(package, work.path());
 
     // Shared strings: the fixed 31 plus three per segment.
     const fs::path sstPath = work.path() / "xl" / "sharedStrings.xml";
@@ -201,8 +201,8 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
     fs::path bin = target;
     bin.replace_extension(".bin");
     try {
-        packFolder(work.path(), bin);
-    } catch (const ZipError&) {
+        platform::packFolder(work.path(), bin);
+    } catch (const platform::ZipError&) {
         throw cannotCreate();
     }
     fs::rename(bin, target, ec);

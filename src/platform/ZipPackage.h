@@ -1,12 +1,13 @@
-// Zip packages of the workbook export, through libzip: unpack a package held in memory
-// into a folder, pack a folder's files (deflate, "/"-separated relative names).
+// Zip packages through libzip (the workbook template and export, the formula share
+// archive): unpack a package held in memory into a folder, pack a folder's files
+// (deflate, "/"-separated relative names).
 #pragma once
 
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
-namespace pluvora::network {
+namespace pluvora::platform {
 
 class ZipError : public std::runtime_error {
 public:
@@ -23,4 +24,4 @@ void unpackZip(std::string_view packageBytes, const std::filesystem::path& folde
 // package is left behind.
 void packFolder(const std::filesystem::path& folder, const std::filesystem::path& zipPath);
 
-}  // namespace pluvora::network
+}  // namespace pluvora::platform

@@ -1,4 +1,4 @@
-#include "network/ZipPackage.h"
+#include "platform/ZipPackage.h"
 
 #include <zip.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pluvora::network {
+namespace pluvora::platform {
 namespace fs = std::filesystem;
 namespace {
 
@@ -102,4 +102,4 @@ void packFolder(const fs::path& folder, const fs::path& zipPath) {
     if (zip_close(za) < 0) fail("cannot write " + zipPath.string());
 }
 
-}  // namespace pluvora::network
+}  // namespace pluvora::platform
