@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,11 +25,19 @@
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "ui/BalloonHint.h"
+#include "ui/DetailPanel.h"
 #include "ui/FormulaSelector.h"
 #include "ui/InputPanel.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/RegionSelector.h"
 #include "ui/WindowActions.h"
+#include "ui/FormulaPicture.h"
+#include "ui/UnitPipeCalc.h"
+#include "ui/UnitPipeInfo.h"
+#include "ui/UnitRectDitchCalc.h"
+#include "tools/FormulaPicture.h"
+#include <QComboBox>
+#include <QLabel>
 
 using pluvora::calc::CalcMode;
 using pluvora::calc::CalcResult;
@@ -137,6 +146,12 @@ void TFormStormCalc::buildWindow() {
     formula_ = new FormulaSelector(top);
     panel_ = new InputPanel(central);
     balloon_ = new BalloonHint(central);
+    detail_ = new DetailPanel(panel_->findChild<QFrame*>("Panel_CalcDetail"),
+                              {[this]() -> pluvora::calc::CalcSession& {
+                                   pushInputsToSession();
+                                   return *session_;
+                               },
+                               [this] { formula_->showDisplay(session_->display()); }});
 
     connect(region_, &RegionSelector::cityChanged, this, [this] { cbb_CityChange(); });
     connect(formula_, &FormulaSelector::entryPicked, this, &TFormStormCalc::ComboBoxFormulaInCityChange);
@@ -156,6 +171,10 @@ void TFormStormCalc::buildWindow() {
     actions_->setHandler(WindowCommand::Exit, [this](int) { close(); });
     actions_->setHandler(WindowCommand::Help, [this](int) { menu_HelpClick(); });
     actions_->setHandler(WindowCommand::DiscussionGroup, [this](int) { menu_QQClick(); });
+    actions_->setHandler(WindowCommand::PipeTool, [this](int tag) { SmallToolClick(tag); });
+    actions_->setHandler(WindowCommand::ChannelTool, [this](int tag) { SmallToolClick(tag); });
+    actions_->setHandler(WindowCommand::PipeEditor, [this](int) { menu_PipeInfoClick(); });
+    actions_->setHandler(WindowCommand::SavePicture, [this](int tag) { BMP1Click(tag); });
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -345,6 +364,46 @@ void TFormStormCalc::menu_HelpClick() {
         folder.entryList({QString::fromUtf8("软件说明书*.pdf")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
     if (manuals.isEmpty()) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath(manuals.first())));
+}
+
+// Each opening makes a new tool window, modal, removed when it closes.
+void TFormStormCalc::SmallToolClick(int tag) {
+    QDialog* tool = nullptr;
+    if (tag == 1) {
+        const pluvora::tools::PipeToolStart start{session_->materials(), panel_->materialIndex(),
+                                                  u(panel_->edit(InputField::HengGuanPoDu)->text()),
+                                                  session_->data().A_雨水流量_ls};
+        tool = new TFormPipeCalc(this, *session_, start);
+    } else {
+        tool = new TFormRectDitchCalc(this);
+    }
+    tool->setAttribute(Qt::WA_DeleteOnClose);
+    tool->setWindowModality(Qt::ApplicationModal);
+    tool->show();
+}
+
+// The editor is made once and shown as it was left at every later opening.
+void TFormStormCalc::menu_PipeInfoClick() {
+    if (!pipeInfo_) {
+        pipeInfo_ = new TFormPipeInfo(this, *session_);
+        pipeInfo_->setWindowModality(Qt::ApplicationModal);
+        pipeInfo_->setUp(session_->materials(), panel_->materialIndex());
+    }
+    pipeInfo_->show();
+    pipeInfo_->raise();
+}
+
+void TFormStormCalc::BMP1Click(int tag) {
+    auto text = [this](const char* name) {
+        const auto* label = findChild<QLabel*>(name);
+        return label ? label->text() : QString();
+    };
+    const auto* formulas = findChild<QComboBox*>("ComboBoxFormulaInCity");
+    const FormulaPictureTexts texts{text("LabelFormulaLeft"), text("LabelFormulaTop"), text("LabelFormulaBottom1"),
+                                    text("LabelFormulaBottom2"), text("LabelFormulaRight")};
+    const QString name = q(pluvora::tools::formulaPictureName(session_->data().Province, session_->data().City,
+                                                              formulas ? u(formulas->currentText()) : std::string(), tag));
+    ::BMP1Click(this, tag, name, texts);
 }
 
 void TFormStormCalc::menu_QQClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl))); }

@@ -12,9 +12,11 @@
 #include <memory>
 
 class BalloonHint;
+class DetailPanel;
 class FormulaSelector;
 class InputPanel;
 class RegionSelector;
+class TFormPipeInfo;
 class WindowActions;
 
 namespace pluvora::calc {
@@ -50,6 +52,8 @@ public:
     bool ended() const { return ended_; }
 
     BalloonHint* balloonHint() const { return balloon_; }
+    // The detailed calculation's toolbar, segment grid and totals (in Panel_CalcDetail).
+    DetailPanel* detailPanel() const { return detail_; }
     pluvora::calc::CalcSession* session() const { return session_.get(); }
 
     // The calculation driver: reads the inputs, runs the calculation of the core and
@@ -85,6 +89,11 @@ private:
     void chk_ShowMainFOnlyClick();
     void menu_HelpClick();
     void menu_QQClick();
+    // The tools: pipe optimisation (tag 1) and channel (tag 2), the pipe parameter
+    // editor, and the formula picture (tag 1 BMP, 2 JPG, 3 PNG).
+    void SmallToolClick(int tag);
+    void menu_PipeInfoClick();
+    void BMP1Click(int tag);
 
     // The calculation: everything it needs is taken from the controls here.
     pluvora::calc::CalcResult calculateFromControls();
@@ -110,4 +119,6 @@ private:
     FormulaSelector* formula_{};
     InputPanel* panel_{};
     BalloonHint* balloon_{};
+    TFormPipeInfo* pipeInfo_{};  // made at its first opening
+    DetailPanel* detail_{};
 };

@@ -1,0 +1,510 @@
+#include "ui/DetailPanel.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <memory>
+
+#include "calc/CalcSession.h"
+#include "network/DetailFile.h"
+#include "network/NetworkPass.h"
+#include "network/SegmentEditor.h"
+#include "network/WorkbookExport.h"
+#include "ui/DesktopServices.h"
+#include "ui/SegmentGridModel.h"
+#include "ui/UnitAddModifyData.h"
+#include "ui/UnitDetailCalc.h"
+
+using namespace pluvora::network;
+using pluvora::calc::InputField;
+
+namespace {
+
+constexpr int kToolbarTop = 2;
+constexpr int kToolbarHeight = 25;
+constexpr int kTotalsHeight = 28;
+
+QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::filesystem::path toPath(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
+QString fromPath(const std::filesystem::path& path) {
+    const std::u8string u8 = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(u8.data()), static_cast<qsizetype>(u8.size()));
+}
+
+// Paints the header text of column 0 into the grid's corner, above the segment numbers.
+class CornerCaption : public QObject {
+public:
+    CornerCaption(QAbstractButton* corner, QString text) : QObject(corner), corner_(corner), text_(std::move(text)) {
+        corner->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != corner_ || event->type() != QEvent::Paint) return false;
+        QPainter painter(corner_);
+        QStyleOptionHeader option;
+        option.initFrom(corner_);
+        option.rect = corner_->rect();
+        option.text = text_;
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        corner_->style()->drawControl(QStyle::CE_Header, &option, &painter, corner_);
+        return true;
+    }
+
+private:
+    QAbstractButton* corner_;
+    QString text_;
+};
+
+}  // namespace
+
+DetailPanel::DetailPanel(QFrame* frame, DetailPanelHost host) : QWidget(frame), frame_(frame), host_(std::move(host)) {
+    setObjectName("DetailPanel");
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(this);
+    buildToolbar();
+    buildGrid();
+    buildTotals();
+    buildMenu();
+}
+
+DetailPanel::~DetailPanel() { delete editor_; }
+
+TFormAddDetailData* DetailPanel::editor() const { return editor_; }
+
+// ---------------------------------------------------------------------------------------
+// Controls
+// ---------------------------------------------------------------------------------------
+
+void DetailPanel::buildToolbar() {
+    for (const DetailButtonSpec& spec : detailToolbar()) {
+        auto* button = new QPushButton(q(spec.caption), this);
+        const int tag = static_cast<int>(spec.tag);
+        button->setObjectName(QString("btn_XiangSuan%1").arg(tag));
+        button->setProperty("tag", tag);
+        button->setToolTip(q(spec.hint));
+        connect(button, &QPushButton::clicked, this, [this, tag] { btn_XiangSuan1Click(tag); });
+        toolbar_.push_back(button);
+    }
+}
+
+void DetailPanel::buildGrid() {
+    model_ = new SegmentGridModel(table_, this);
+    SG_DetailCalc = new QTableView(this);
+    SG_DetailCalc->setObjectName("SG_DetailCalc");
+    SG_DetailCalc->setModel(model_);
+    SG_DetailCalc->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SG_DetailCalc->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SG_DetailCalc->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG_DetailCalc->setContextMenuPolicy(Qt::CustomContextMenu);
+    SG_DetailCalc->setWordWrap(false);
+
+    // Column 0 is the rows' header: it stays in view when the grid scrolls sideways.
+    const QFontMetrics metrics(SG_DetailCalc->horizontalHeader()->font());
+    const std::vector<int> widths = segmentColumnWidths([&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
+    QHeaderView* rows = SG_DetailCalc->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(kSegmentRowHeight);
+    rows->setDefaultSectionSize(kSegmentRowHeight);
+    rows->setFixedWidth(widths[kColNumber]);
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    SG_DetailCalc->setColumnHidden(kColNumber, true);
+    QHeaderView* columns = SG_DetailCalc->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setMinimumSectionSize(8);
+    for (int c = 1; c < kSegmentColumns; ++c) columns->resizeSection(c, widths[static_cast<std::size_t>(c)]);
+    if (auto* corner = SG_DetailCalc->findChild<QAbstractButton*>())
+        new CornerCaption(corner, q(kSegmentHeaders[kColNumber].data()));
+
+    connect(SG_DetailCalc, &QTableView::doubleClicked, this, [this] { ModifySegment(); });
+    connect(rows, &QHeaderView::sectionDoubleClicked, this, [this](int row) {
+        setCurrentRow(row + 1);
+        ModifySegment();
+    });
+    connect(SG_DetailCalc, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
+}
+
+void DetailPanel::buildTotals() {
+    auto label = [this](const char* text) {
+        auto* l = new QLabel(q(text), this);
+        totalsRow_.push_back(l);
+        return l;
+    };
+    auto total = [this](const char* name) {
+        auto* e = new QLineEdit(QStringLiteral("0.00"), this);
+        e->setObjectName(name);
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setStyleSheet("QLineEdit { color: gray; }");
+        totalsRow_.push_back(e);
+        return e;
+    };
+    label("管(沟)总长度：");
+    edt_TotalPipeLength = total("edt_TotalPipeLength");
+    label("m");
+    label("区域总面积：");
+    edt_TotalAreaNum = total("edt_TotalAreaNum");
+    label("ha");
+}
+
+void DetailPanel::buildMenu() {
+    PopupMenu_StringGrid = new QMenu(this);
+    PopupMenu_StringGrid->setObjectName("PopupMenu_StringGrid");
+    for (const SegmentMenuEntry& e : segmentMenu()) {
+        if (!e.name) {
+            PopupMenu_StringGrid->addSeparator();
+            continue;
+        }
+        QAction* action = PopupMenu_StringGrid->addAction(q(e.caption));
+        action->setObjectName(e.name);
+        if (*e.shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut), QKeySequence::PortableText));
+            // The shortcuts work wherever the panel goes (the full-window table too).
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            frame_->addAction(action);
+        }
+        if (e.command == SegmentCommand::Maximise) action->setCheckable(true);
+        const SegmentCommand command = e.command;
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+        items_.emplace_back(command, action);
+    }
+}
+
+QAction* DetailPanel::menuItem(SegmentCommand command) const {
+    for (const auto& [c, action] : items_)
+        if (c == command) return action;
+    return nullptr;
+}
+
+void DetailPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int bw = toolbarButtonWidth(w);
+    for (std::size_t i = 0; i < toolbar_.size(); ++i)
+        toolbar_[i]->setGeometry(static_cast<int>(i) * (bw + kToolbarGap), kToolbarTop, bw, kToolbarHeight);
+    const int gridTop = kToolbarTop + kToolbarHeight + 4;
+    SG_DetailCalc->setGeometry(0, gridTop, w, std::max(0, height() - gridTop - kTotalsHeight));
+    int x = 0;
+    const int y = height() - kTotalsHeight + 3;
+    for (QWidget* c : totalsRow_) {
+        auto* edit = qobject_cast<QLineEdit*>(c);
+        const int cw = edit ? 90 : c->fontMetrics().horizontalAdvance(static_cast<QLabel*>(c)->text()) + 4;
+        c->setGeometry(x, y, cw, 22);
+        x += cw + (c->objectName().isEmpty() && !edit ? 12 : 2);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows and totals
+// ---------------------------------------------------------------------------------------
+
+int DetailPanel::currentRow() const {
+    const QModelIndex current = SG_DetailCalc->currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void DetailPanel::setCurrentRow(int row) {
+    if (row < 1 || row > table_.dataRowCount()) return;
+    SG_DetailCalc->setCurrentIndex(model_->index(row - 1, kColLength));
+    SG_DetailCalc->selectRow(row - 1);
+}
+
+void DetailPanel::refresh() {
+    const int row = std::min(currentRow(), table_.dataRowCount());
+    model_->reload();
+    setCurrentRow(row);
+    showTotals();
+}
+
+void DetailPanel::showTotals() {
+    edt_TotalPipeLength->setText(q(table_.totalPipeLength));
+    edt_TotalAreaNum->setText(q(table_.totalAreaNum));
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+// ---------------------------------------------------------------------------------------
+
+void DetailPanel::btn_XiangSuan1Click(int tag) {
+    switch (static_cast<DetailButton>(tag)) {
+    case DetailButton::Input: AddSegment(); break;
+    case DetailButton::Save: SaveDetailFile(); break;
+    case DetailButton::Load: LoadDetailFile(); break;
+    case DetailButton::Preliminary: CalcDetailSegments(false); break;
+    case DetailButton::Recalc: CalcDetailSegments(true); break;
+    case DetailButton::Export: ExportDetailWorkbook(); break;
+    }
+}
+
+void DetailPanel::runCommand(SegmentCommand command) {
+    switch (command) {
+    case SegmentCommand::Add: AddSegment(); break;
+    case SegmentCommand::Modify: ModifySegment(); break;
+    case SegmentCommand::Insert:
+        if (insertCommandFor(table_, currentRow()) == SegmentCommand::Add)
+            AddSegment();
+        else
+            InsertSegment();
+        break;
+    case SegmentCommand::Delete: DeleteSegment(); break;
+    case SegmentCommand::MoveUp: MoveSegmentUp(); break;
+    case SegmentCommand::MoveDown: MoveSegmentDown(); break;
+    case SegmentCommand::ClearAll: ClearAllSegments(); break;
+    case SegmentCommand::Maximise: MaximiseSegmentTable(); break;
+    case SegmentCommand::None: break;
+    }
+}
+
+void DetailPanel::AddSegment() { openEditor(SegmentEditMode::Add); }
+void DetailPanel::InsertSegment() { openEditor(SegmentEditMode::Insert); }
+void DetailPanel::ModifySegment() { openEditor(SegmentEditMode::Modify); }
+
+void DetailPanel::openEditor(SegmentEditMode mode) {
+    if (mode != SegmentEditMode::Add && (table_.isEmpty() || currentRow() == 0)) return;
+    delete editor_;
+    pluvora::calc::CalcSession& session = host_.session();
+    const std::vector<std::string> materials = session.materials();
+    const int mainMaterial = session.selectedMaterialIndex();
+    SegmentForm form;
+    if (mode == SegmentEditMode::Modify) {
+        form = segmentFormFromRow(table_, currentRow(), materials, mainMaterial);
+    } else {
+        const auto& in = session.inputs();
+        form = newSegmentForm(materials, mainMaterial,
+                              {in[InputField::HengGuanPoDu], in[InputField::RepeatYear], in[InputField::GouKuan],
+                               in[InputField::GouCuCaoXiShu]});
+    }
+    SegmentEditorHost editorHost;
+    pluvora::calc::CalcSession* s = &session;
+    editorHost.readMaterial = [s](const std::string& name) { return s->catalogue().ReadMaterialRecord(name); };
+    editorHost.calcByInner = session.calcByInner;
+    editorHost.writeSegment = [this](SegmentEditMode m, const SegmentInput& input) { writeSegment(m, input); };
+
+    QWidget* owner = window();
+    editor_ = new TFormAddDetailData(owner, mode, materials, form, editorHost);
+    if (mode == SegmentEditMode::Add) {
+        editor_->exec();
+        delete editor_;
+        return;
+    }
+    if (mode == SegmentEditMode::Insert) {
+        // Centred on the main window, its lower edge at the grid's upper edge.
+        const QRect frame = editor_->frameGeometry();
+        const QPoint gridTop = SG_DetailCalc->mapToGlobal(QPoint(0, 0));
+        const QRect main = owner->frameGeometry();
+        editor_->move(main.center().x() - frame.width() / 2, gridTop.y() - frame.height());
+    }
+    editor_->show();
+    editor_->raise();
+    editor_->activateWindow();
+}
+
+void DetailPanel::writeSegment(SegmentEditMode mode, const SegmentInput& input) {
+    writeConfirmedSegment(table_, mode, input, currentRow());
+    refresh();
+}
+
+void DetailPanel::DeleteSegment() {
+    const int row = currentRow();
+    if (row == 0 || table_.isEmpty()) return;
+    const DetailQuestion question = deleteQuestion(table_, row);
+    if (message(QMessageBox::Warning, q(question.caption), q(question.text), QMessageBox::Ok | QMessageBox::Cancel,
+                QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    table_.deleteSegment(row);
+    refresh();
+}
+
+void DetailPanel::MoveSegmentUp() {
+    const int row = table_.moveSegmentUp(currentRow());
+    model_->reload();
+    setCurrentRow(row);
+}
+
+void DetailPanel::MoveSegmentDown() {
+    const int row = table_.moveSegmentDown(currentRow());
+    model_->reload();
+    setCurrentRow(row);
+}
+
+void DetailPanel::ClearAllSegments() {
+    const DetailQuestion question = clearQuestion();
+    if (message(QMessageBox::Warning, q(question.caption), q(question.text), QMessageBox::Ok | QMessageBox::Cancel,
+                QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    table_.clearAllSegments();
+    refresh();
+}
+
+void DetailPanel::MaximiseSegmentTable() {
+    QAction* mark = menuItem(SegmentCommand::Maximise);
+    if (!mark->isChecked()) {
+        if (fullWindow_) fullWindow_->close();
+        return;
+    }
+    QWidget* parent = frame_->parentWidget();
+    const QRect place = frame_->geometry();
+    const bool visible = frame_->isVisible();
+    std::unique_ptr<TFormDetailCalc> window;
+    try {
+        window = std::make_unique<TFormDetailCalc>(this->window());
+        fullWindow_ = window.get();
+        int width = maximisedTableWidth(TFormDetailCalc::columnWidthsOf(SG_DetailCalc));
+        if (const QScreen* screen = window->screen()) {
+            const QRect desktop = screen->availableGeometry();
+            window->resize(std::min(width, desktop.width()), kMaximisedTableHeight);
+            window->move(desktop.center() - window->rect().center());
+        } else {
+            window->resize(width, kMaximisedTableHeight);
+        }
+        window->takePanel(frame_);
+        SG_DetailCalc->setFont(TFormDetailCalc::tableFont());
+        window->exec();
+    } catch (const std::exception&) {
+        // The table goes back whatever failed.
+    }
+    // The panel leaves the window before the window goes.
+    frame_->setParent(parent);
+    frame_->setGeometry(place);
+    frame_->setVisible(visible);
+    window.reset();
+    mark->setChecked(false);
+    SG_DetailCalc->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+// Files, the pass and the workbook
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A file dialog of the product's kind: filters from the filter text, the default name.
+QString chooseFile(QWidget* owner, bool save, const char* filterText, const QString& defaultName, const char* name) {
+    QFileDialog dialog(owner);
+    dialog.setObjectName(name);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const DialogFilter& f : parseDialogFilter(filterText)) {
+        QStringList patterns;
+        for (const auto& p : f.patterns) patterns << q(p);
+        filters << q(f.display) + " (" + patterns.join(' ') + ")";
+    }
+    dialog.setNameFilters(filters);
+    if (!defaultName.isEmpty()) dialog.selectFile(defaultName);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QString chosen = dialog.selectedFiles().value(0);
+    return chosen.trimmed().isEmpty() ? QString() : chosen;
+}
+
+}  // namespace
+
+void DetailPanel::SaveDetailFile() {
+    if (table_.isEmpty()) {
+        message(QMessageBox::Information, q("提示"), q(kNothingToSave), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    const QString chosen = chooseFile(window(), true, kDetailSaveFilter, q(kDetailFileDefaultName), "SaveDialog");
+    if (chosen.isEmpty()) return;
+    try {
+        saveDetailFile(table_, toPath(chosen));
+    } catch (const DetailFileError& e) {
+        message(QMessageBox::Information, q(e.caption()), q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+    }
+}
+
+void DetailPanel::LoadDetailFile() {
+    if (loadAsksFirst(table_)) {
+        const DetailQuestion question = loadQuestion();
+        if (message(QMessageBox::Question, q(question.caption), q(question.text), QMessageBox::Ok | QMessageBox::Cancel,
+                    QMessageBox::Cancel) != QMessageBox::Ok)
+            return;
+    }
+    const QString chosen = chooseFile(window(), false, kDetailOpenFilter, QString(), "OpenDialog");
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen)) return;
+    try {
+        loadDetailFile(toPath(chosen), table_);
+    } catch (const DetailFileError& e) {
+        message(QMessageBox::Critical, q(e.caption()), q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    refresh();
+}
+
+void DetailPanel::CalcDetailSegments(bool recalc) {
+    QString error;
+    try {
+        pluvora::calc::CalcSession& session = host_.session();
+        session.data().A_是复算 = recalc;
+        pluvora::network::CalcDetailSegments(table_, session);
+    } catch (const DetailPassError& e) {
+        error = q(e.what());
+    } catch (const std::exception& e) {
+        error = q("出错：") + q(e.what());
+    }
+    refresh();
+    if (host_.passFinished) host_.passFinished();
+    if (!error.isEmpty()) message(QMessageBox::Critical, q("错误"), error, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DetailPanel::ExportDetailWorkbook() {
+    if (table_.isEmpty()) {
+        message(QMessageBox::Information, q("提示"), q(kNothingToExport), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    pluvora::calc::CalcSession& session = host_.session();
+    WorkbookInfo info{session.province(), session.city(), session.selectedMaterial(), session.data().A_重现期, ""};
+    if (const auto* formula = session.currentFormula()) info.displayFormula = formula->A_显示公式;
+    const QString chosen =
+        chooseFile(window(), true, kWorkbookFilter, q(defaultWorkbookName(info.province, info.city)), "ExportDialog");
+    if (chosen.isEmpty()) return;
+    WorkbookExportOptions options;
+    options.recycle = [](const std::filesystem::path& path) { return desktop::moveToRecycleBin(fromPath(path)); };
+    std::filesystem::path target;
+    try {
+        target = exportDetailWorkbook(table_, info, toPath(chosen), options);
+    } catch (const WorkbookExportError& e) {
+        const bool notice = e.caption() == "提示";
+        message(notice ? QMessageBox::Information : QMessageBox::Critical, q(e.caption()), q(e.what()), QMessageBox::Ok,
+                QMessageBox::Ok);
+        return;
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    desktop::openWithDefaultApplication(fromPath(target));
+}
+
+int DetailPanel::message(int icon, const QString& caption, const QString& text, int buttons, int defaultButton) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), caption, text,
+                    static_cast<QMessageBox::StandardButtons>(buttons), window());
+    box.setObjectName("MessageBox");
+    box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+    return box.exec();
+}

@@ -1,0 +1,94 @@
+// The detailed outdoor calculation in the main window: inside the panel Panel_CalcDetail
+// the six toolbar buttons, the segment grid SG_DetailCalc with its pop-up menu, and the two
+// totals under it. The segment table itself, the pass, the data file and the workbook are
+// the core's; this binds them to the controls, the dialogs and the message boxes.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "network/DetailCommands.h"
+#include "network/SegmentTable.h"
+
+class QAction;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableView;
+class SegmentGridModel;
+class TFormAddDetailData;
+
+namespace pluvora::calc {
+class CalcSession;
+}
+
+// What the panel takes from the main window.
+struct DetailPanelHost {
+    // Brings the main window's controls into its calculation session and returns it.
+    std::function<pluvora::calc::CalcSession&()> session;
+    // A calculation pass ended (its formula display may show the last segment's formula).
+    std::function<void()> passFinished;
+};
+
+class DetailPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Fills frame (Panel_CalcDetail) with the toolbar, the grid and the totals.
+    DetailPanel(QFrame* frame, DetailPanelHost host);
+    ~DetailPanel() override;
+
+    pluvora::network::SegmentTable& table() { return table_; }
+    QTableView* grid() const { return SG_DetailCalc; }
+    // The current data row (1 is the first), 0 when none.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // The table changed: the grid and the totals show it; the current row stays (clamped).
+    void refresh();
+    // The open segment editor, if any.
+    TFormAddDetailData* editor() const;
+    QAction* menuItem(pluvora::network::SegmentCommand command) const;
+
+    void btn_XiangSuan1Click(int tag);
+    void AddSegment();
+    void InsertSegment();
+    void ModifySegment();
+    void DeleteSegment();
+    void MoveSegmentUp();
+    void MoveSegmentDown();
+    void ClearAllSegments();
+    void MaximiseSegmentTable();
+    void SaveDetailFile();
+    void LoadDetailFile();
+    void CalcDetailSegments(bool recalc);
+    void ExportDetailWorkbook();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildGrid();
+    void buildTotals();
+    void buildMenu();
+    void runCommand(pluvora::network::SegmentCommand command);
+    void openEditor(pluvora::network::SegmentEditMode mode);
+    void writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
+    void showTotals();
+    int message(int icon, const QString& caption, const QString& text, int buttons, int defaultButton);
+
+    QFrame* frame_;
+    DetailPanelHost host_;
+    pluvora::network::SegmentTable table_;
+    SegmentGridModel* model_{};
+    QTableView* SG_DetailCalc{};
+    std::vector<QPushButton*> toolbar_;
+    QLineEdit* edt_TotalPipeLength{};
+    QLineEdit* edt_TotalAreaNum{};
+    std::vector<QWidget*> totalsRow_;
+    QMenu* PopupMenu_StringGrid{};
+    std::vector<std::pair<pluvora::network::SegmentCommand, QAction*>> items_;
+    QPointer<TFormAddDetailData> editor_;
+    QPointer<QWidget> fullWindow_;
+};
