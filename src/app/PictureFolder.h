@@ -8,9 +8,8 @@
 namespace pluvora::app {
 
 // When programFolder has no "res", makes it, and when "update/res" is there copies it into
-// "res" and removes "update". An existing "res" is left as it is, staged or not. Errors
-// leave the folders as far as they got: the pictures are an illustration, the program
-// runs without them.
+// "res" and removes "update". An existing "res" is left as it is, staged or not. Errors are
+// not reported: the pictures are an illustration, the program runs without them.
 void preparePictureFolder(const std::filesystem::path& programFolder) noexcept;
 
 }  // namespace pluvora::app

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
-#include <string_view>
 #include <system_error>
 
 #include "platform/IniFile.h"
+#include "text/Text.h"
 
 namespace pluvora::app {
 
@@ -19,10 +19,6 @@ int readInt(const platform::IniFile& ini, const char* section, const char* key, 
     const long long value = ini.readInteger(section, key, def);
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return def;
     return static_cast<int>(value);
-}
-
-bool isBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
 }  // namespace
@@ -90,7 +86,7 @@ std::vector<calc::InputField> restoreInputTexts(const StoredSettings& s, calc::I
     for (const calc::InputRow& row : calc::inputRows()) {
         if (!row.settingsKey) continue;
         const std::string& stored = s.inputs[row.field];
-        if (row.blankStoredTextKeepsRow && isBlank(stored)) continue;
+        if (row.blankStoredTextKeepsRow && text::TrimView(stored).empty()) continue;
         texts[row.field] = stored;
         set.push_back(row.field);
     }

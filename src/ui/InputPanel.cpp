@@ -30,8 +30,8 @@ QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 bool isInputCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
-// A caption button: flat, its text right-aligned against its edit. It opens the row's help
-// when clicked and takes no place in the Tab chain, so Tab goes from edit to edit.
+// A caption button: flat, its text right-aligned against its edit. A click on it is meant
+// for the row's help, so it takes no place in the Tab chain: Tab goes from edit to edit.
 QPushButton* makeCaptionButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
