@@ -1,24 +1,38 @@
-// The frame of pluvora-cli: argument reading, output (readable lines or one JSON object)
-// and the command registry. Each group of commands lives in its own cli/Cmd*.cpp file and
-// registers itself with a static CommandRegistration.
+// The frame of pluvora-cli: the command registry on CLI11 subcommands, reading the parsed
+// options, and the output (readable lines or one JSON object).
 //
-// Exit status: 0 success, 1 calculation or input error (product's message on stderr),
-// 2 wrong usage.
+// Each group of commands lives in its own cli/Cmd*.cpp file and registers itself with a
+// static CommandRegistration: a name, a one-line description for the help, a function that
+// declares the command's options and arguments on its subcommand, and the function that
+// runs it. For example:
+//
+//   void declareCities(CLI::App& app) {
+//       addOption(app, "PROVINCE", "the province")->required();
+//       addProgramFolderOption(app);
+//   }
+//   int runCities(const Args& args, bool json) { ... args.text("PROVINCE") ... }
+//   const CommandRegistration regCities{"cities", "the city list of a province", declareCities, runCities};
+//
+// Options are declared without a variable; the run function reads them by their declared
+// name ("--province", "PROVINCE") through Args, which also turns texts into numbers the way
+// the command line accepts them. "--json" and "--help" are added to every command.
+//
+// Exit status: 0 success (also after --help), 1 calculation or input error (product's
+// message on stderr), 2 wrong usage.
 #pragma once
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
-#include <utility>
-#include <variant>
-#include <vector>
 
 namespace pluvora::cli {
 
-// Thrown for wrong usage; main prints the message and the command's usage, exit 2.
+// Thrown for wrong usage; main prints the message and where to find the usage, exit 2.
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -30,90 +44,57 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The words after the command name. Options are "--name value" or "--name=value";
-// flags are "--name". Every option a command reads is marked used; finish() rejects
-// the rest so that a mistyped option is a usage error, not silently ignored.
+// The options and arguments of the command being run, after parsing. Names are the
+// declared ones: "--name" for an option or flag, the argument's name for a positional.
 class Args {
 public:
-    Args(std::vector<std::string> words, std::set<std::string> flagNames);
+    explicit Args(const CLI::App& app) : app_(app) {}
 
-    std::optional<std::string> option(const std::string& name);
-    std::string requiredOption(const std::string& name);
-    std::optional<double> number(const std::string& name);
-    double requiredNumber(const std::string& name);
-    std::optional<long long> integer(const std::string& name);
-    bool flag(const std::string& name);
-    const std::vector<std::string>& positionals() const { return positionals_; }
-    // Throws UsageError if an option or flag was given that nothing read, or if the
-    // number of positional arguments is outside [minPositional, maxPositional].
-    void finish(std::size_t minPositional, std::size_t maxPositional);
+    // The text given, or nullopt when the option was left out.
+    std::optional<std::string> text(const std::string& name) const;
+    // The number given (read as every number text of the program); a text that is no
+    // number is a usage error.
+    std::optional<double> number(const std::string& name) const;
+    // The whole number given; a text that is no whole number is a usage error.
+    std::optional<long long> integer(const std::string& name) const;
+    bool flag(const std::string& name) const;
 
 private:
-    std::map<std::string, std::string> options_;
-    std::set<std::string> flags_;
-    std::set<std::string> used_;
-    std::vector<std::string> positionals_;
+    const CLI::App& app_;
 };
 
-// Parses a whole decimal number the way the command line accepts it; nullopt if it is not one.
-std::optional<double> parseNumber(const std::string& text);
-
-// An ordered JSON value for the --json output.
-class Json {
-public:
-    using Array = std::vector<Json>;
-    using Object = std::vector<std::pair<std::string, Json>>;
-
-    Json() : value_(nullptr) {}
-    Json(std::nullptr_t) : value_(nullptr) {}
-    Json(bool b) : value_(b) {}
-    Json(int v) : value_(static_cast<double>(v)) {}
-    Json(long v) : value_(static_cast<double>(v)) {}
-    Json(long long v) : value_(static_cast<double>(v)) {}
-    Json(unsigned v) : value_(static_cast<double>(v)) {}
-    Json(unsigned long v) : value_(static_cast<double>(v)) {}
-    Json(double v) : value_(v) {}
-    Json(const char* s) : value_(std::string(s)) {}
-    Json(std::string s) : value_(std::move(s)) {}
-    Json(Array a) : value_(std::move(a)) {}
-    Json(Object o) : value_(std::move(o)) {}
-
-    static Json array() { return Json(Array{}); }
-    static Json object() { return Json(Object{}); }
-
-    // For objects: sets (or replaces) a key, keeping the order of first insertion.
-    Json& set(const std::string& key, Json value);
-    // For arrays: appends.
-    Json& push(Json value);
-
-    std::string dump() const;
-    // The value as the readable output shows it (text unquoted, numbers shortest form).
-    std::string plain() const;
-    bool isObject() const { return std::holds_alternative<Object>(value_); }
-    const Object& asObject() const { return std::get<Object>(value_); }
-    bool isArray() const { return std::holds_alternative<Array>(value_); }
-    const Array& asArray() const { return std::get<Array>(value_); }
-
-private:
-    std::variant<std::nullptr_t, bool, double, std::string, Array, Object> value_;
-};
+// The JSON values of the --json output; objects keep their keys in insertion order.
+using Json = nlohmann::ordered_json;
 
 // Shortest text that reads back as the same double ("403.6", "1e-05", "93.75").
 std::string shortestNumber(double v);
 
+// The JSON text of a value on one line; every number is written as the double it holds
+// in its shortest form, a number that is not finite as null.
+std::string dumpJson(const Json& value);
+
 // Prints a command's result: with --json one JSON object on a line; otherwise one
-// "key: value" line per key (arrays one item per line under "key:").
+// "key: value" line per key (arrays one item per line under "key:"), texts unquoted.
 void printResult(const Json& result, bool json);
+
+// An option or flag of a command, declared without a variable (Args reads it by name).
+CLI::Option* addOption(CLI::App& app, const std::string& name, const std::string& description);
+CLI::Option* addFlag(CLI::App& app, const std::string& name, const std::string& description);
+
+// Declares --program-folder DIR (the folder of the user formula file and the custom pipe
+// file; default: the folder of this program).
+void addProgramFolderOption(CLI::App& app);
 
 struct Command {
     std::string name;
-    std::string usage;                  // e.g. "eval EXPR [--json]"
-    std::set<std::string> flags;        // flag names the command accepts (besides --json)
-    std::function<int(Args&, bool json)> run;  // returns the exit status
+    std::string description;                 // one line, shown by pluvora-cli --help
+    std::function<void(CLI::App&)> declare;  // options and arguments of the subcommand
+    std::function<int(const Args&, bool json)> run;  // returns the exit status
 };
 
 struct CommandRegistration {
-    explicit CommandRegistration(Command command);
+    CommandRegistration(std::string name, std::string description, std::function<void(CLI::App&)> declare,
+                        std::function<int(const Args&, bool json)> run);
 };
 
 const std::map<std::string, Command>& commands();

@@ -34,8 +34,8 @@ void loadUserFiles(calc::CalcSession& session, const std::filesystem::path& prog
     if (auto error = session.loadMaterials(); !error.empty()) std::cerr << error << "\n";
 }
 
-std::filesystem::path programFolderOption(Args& args) {
-    auto dir = args.option("program-folder");
+std::filesystem::path programFolderOption(const Args& args) {
+    auto dir = args.text("--program-folder");
     return dir ? std::filesystem::path(*dir) : platform::programFolder();
 }
 

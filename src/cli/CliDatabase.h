@@ -20,7 +20,8 @@ std::unique_ptr<database::FormulaDatabase> openShippedDatabase();
 // session carries on without it, as the program does.
 void loadUserFiles(calc::CalcSession& session, const std::filesystem::path& programFolder);
 
-// The folder given with --program-folder, else the folder of the running program.
-std::filesystem::path programFolderOption(Args& args);
+// The folder given with --program-folder (see addProgramFolderOption), else the folder of
+// the running program.
+std::filesystem::path programFolderOption(const Args& args);
 
 }  // namespace pluvora::cli

@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
@@ -38,7 +41,7 @@ std::string lineEnds(const std::string& report, bool crlf) {
 
 Json recordJson(const TAllData& d) {
     Json o = Json::object();
-#define PLUVORA_FIELD(name) o.set(#name, d.name)
+#define PLUVORA_FIELD(name) o[#name] = d.name
     PLUVORA_FIELD(Province);
     PLUVORA_FIELD(City);
     PLUVORA_FIELD(A_重现期);
@@ -95,81 +98,124 @@ Json recordJson(const TAllData& d) {
     return o;
 }
 
-int runCalc(Args& args, bool json) {
-    const std::string province = args.requiredOption("province");
-    const std::string city = args.requiredOption("city");
-    const auto formula = args.integer("formula");
-    const auto modeNumber = args.integer("mode");
-    struct TextOption {
-        const char* name;
-        InputField field;
-    };
-    const TextOption textOptions[] = {
-        {"P", InputField::RepeatYear},         {"t", InputField::StormTime},
-        {"area", InputField::FlowArea},        {"psi", InputField::RunoffCoefficient},
-        {"pipes", InputField::PipeNum},        {"slope", InputField::HengGuanPoDu},
-        {"hanging-slope", InputField::XuanDiaoGuanPoDu}, {"k", InputField::FlowK},
-        {"width", InputField::GouKuan},        {"roughness", InputField::GouCuCaoXiShu},
-        {"side-slope", InputField::BianPoXiShu},
-    };
-    std::vector<std::pair<InputField, std::string>> typed;
-    for (const auto& o : textOptions)
-        if (auto v = args.option(o.name)) typed.emplace_back(o.field, *v);
-    const bool areaGiven = args.option("area").has_value();
-    const auto material = args.option("material");
-    const bool inner = args.flag("inner");
-    const bool noInner = args.flag("no-inner");
-    const bool mainOnly = args.flag("main-formula-only");
-    const bool crlf = args.flag("crlf");
-    const std::filesystem::path programFolder = programFolderOption(args);
-    args.finish(0, 0);
+// The inputs given on the command line, by their option.
+struct TextOption {
+    const char* option;
+    InputField field;
+    const char* description;
+};
+constexpr TextOption kTextOptions[] = {
+    {"--P", InputField::RepeatYear, "return period P (years)"},
+    {"--t", InputField::StormTime, "storm duration t (min)"},
+    {"--area", InputField::FlowArea, "catchment area F (m²)"},
+    {"--psi", InputField::RunoffCoefficient, "runoff coefficient ψ"},
+    {"--pipes", InputField::PipeNum, "number of pipes n"},
+    {"--slope", InputField::HengGuanPoDu, "pipe or channel slope (‰)"},
+    {"--hanging-slope", InputField::XuanDiaoGuanPoDu, "hanging-pipe slope (‰), mode 2"},
+    {"--k", InputField::FlowK, "flow correction factor k, modes 1 and 2"},
+    {"--width", InputField::GouKuan, "channel bottom width B (m)"},
+    {"--roughness", InputField::GouCuCaoXiShu, "channel roughness n"},
+    {"--side-slope", InputField::BianPoXiShu, "channel side slope m"},
+};
 
-    if (!areaGiven) throw UsageError("option --area is required");
-    if (inner && noInner) throw UsageError("--inner and --no-inner exclude each other");
+// What the command line asks the calculation for.
+struct CalcRequest {
+    std::string province;
+    std::string city;
+    std::optional<long long> formula;  // 1-based entry of the formula selector
     CalcMode mode = CalcMode::RoofSingle;
-    if (modeNumber) {
-        if (*modeNumber < 1 || *modeNumber > 3) throw UsageError("--mode must be 1, 2 or 3");
-        mode = static_cast<CalcMode>(*modeNumber);
-    }
+    std::vector<std::pair<InputField, std::string>> inputs;  // the texts given
+    std::optional<std::string> material;
+    bool byInner = true;
+    bool mainFormulaOnly = false;
+    std::filesystem::path programFolder;
+};
 
-    CalcSession s(openShippedDatabase());
-    loadUserFiles(s, programFolder);
-    s.setMode(mode);
-    s.calcByInner = !noInner;
-    s.showMainFormulaOnly = mainOnly;
+// The entries of the formula selector that name a formula ("临时" names none).
+long long formulaEntryCount(const database::CityFormulaList& list) {
+    return std::count_if(list.entries.begin(), list.entries.end(),
+                         [](const database::FormulaEntry& e) { return e.formula >= 0; });
+}
+
+// Drives the calculation session as the main window does (the order matters): program
+// folder and user files, mode, check boxes, city, formula entry, material, inputs, then
+// the calculation.
+CalcResult calculate(const CalcRequest& request, CalcSession& s) {
+    loadUserFiles(s, request.programFolder);
+    s.setMode(request.mode);
+    s.calcByInner = request.byInner;
+    s.showMainFormulaOnly = request.mainFormulaOnly;
     try {
-        if (auto warning = s.selectCity(province, city); !warning.empty()) std::cerr << warning << "\n";
+        if (auto warning = s.selectCity(request.province, request.city); !warning.empty())
+            std::cerr << warning << "\n";
     } catch (const std::exception& e) {
         throw CommandError(std::string("出错：") + e.what());
     }
     const auto& list = s.cityFormulaList();
     if (list.formulas.empty() || list.nothingLeft) throw CommandError(list.notice);
-    if (formula) {
-        const auto count = static_cast<long long>(list.entries.size()) - (list.automatic ? 1 : 0);
-        if (*formula < 1 || *formula > count)
+    if (request.formula) {
+        const long long count = formulaEntryCount(list);
+        if (*request.formula < 1 || *request.formula > count)
             throw UsageError("--formula must be between 1 and " + std::to_string(count));
-        s.selectFormulaEntry(static_cast<int>(*formula - 1));
+        s.selectFormulaEntry(static_cast<int>(*request.formula - 1));
     }
-    if (material) {
+    if (request.material) {
         const auto& names = s.materials();
-        auto it = std::find(names.begin(), names.end(), *material);
-        if (it == names.end()) throw UsageError("no material \"" + *material + "\" in this mode");
+        auto it = std::find(names.begin(), names.end(), *request.material);
+        if (it == names.end()) throw UsageError("no material \"" + *request.material + "\" in this mode");
         s.selectMaterial(static_cast<int>(it - names.begin()));
     }
-    for (auto& [field, text] : typed) s.inputs()[field] = text;
-
+    for (const auto& [field, text] : request.inputs) s.inputs()[field] = text;
     s.setStartupFlag(false);
-    CalcResult result = s.MyCalcFuncMain();
+    return s.MyCalcFuncMain();
+}
+
+void declareCalc(CLI::App& app) {
+    addOption(app, "--province", "province")->required()->type_name("P");
+    addOption(app, "--city", "city")->required()->type_name("C");
+    addOption(app, "--formula", "the K-th entry of the city's formula list (1-based)")->type_name("K");
+    addOption(app, "--mode", "1 屋面单斗重力流 (default), 2 屋面多斗重力流, 3 室外估算")->type_name("1|2|3");
+    for (const auto& o : kTextOptions) {
+        CLI::Option* opt = addOption(app, o.option, std::string(o.description) + " (default: the mode's)");
+        if (o.field == InputField::FlowArea) opt->required()->description(o.description);
+    }
+    addOption(app, "--material", "material name (default: the mode's)")->type_name("NAME");
+    CLI::Option* inner = addFlag(app, "--inner", "size by the inner diameter (the default)");
+    addFlag(app, "--no-inner", "size by the nominal diameter")->excludes(inner);
+    addFlag(app, "--main-formula-only", "总公式优先，取消自动选择");
+    addProgramFolderOption(app);
+    addFlag(app, "--crlf", "CR LF line ends in the report");
+}
+
+int runCalc(const Args& args, bool json) {
+    CalcRequest request;
+    request.province = *args.text("--province");
+    request.city = *args.text("--city");
+    request.formula = args.integer("--formula");
+    if (const auto modeNumber = args.integer("--mode")) {
+        if (*modeNumber < 1 || *modeNumber > 3) throw UsageError("--mode must be 1, 2 or 3");
+        request.mode = static_cast<CalcMode>(*modeNumber);
+    }
+    for (const auto& o : kTextOptions)
+        if (auto v = args.text(o.option)) request.inputs.emplace_back(o.field, *v);
+    request.material = args.text("--material");
+    request.byInner = !args.flag("--no-inner");
+    request.mainFormulaOnly = args.flag("--main-formula-only");
+    request.programFolder = programFolderOption(args);
+    const bool crlf = args.flag("--crlf");
+
+    CalcSession s(openShippedDatabase());
+    const CalcResult result = calculate(request, s);
     if (result.status == CalcStatus::InputError) throw CommandError(result.inputError->message);
 
     if (json) {
         Json out = Json::object();
-        out.set("report", lineEnds(result.report, crlf));
-        out.set("formula_entry", s.selectedFormulaEntryText());
+        out["report"] = lineEnds(result.report, crlf);
+        out["formula_entry"] = s.selectedFormulaEntryText();
         const TFormulaObject* current = s.currentFormula();
-        out.set("display", current && s.display().partsVisible ? current->A_显示公式 : std::string());
+        out["display"] = current && s.display().partsVisible ? current->A_显示公式 : std::string();
         const Json record = recordJson(s.data());
-        for (const auto& [key, value] : record.asObject()) out.set(key, value);
+        for (const auto& [key, value] : record.items()) out[key] = value;
         printResult(out, true);
     } else {
         std::cout << lineEnds(result.report, crlf);
@@ -179,14 +225,7 @@ int runCalc(Args& args, bool json) {
     return 0;
 }
 
-const CommandRegistration regCalc{Command{
-    "calc",
-    "calc --province P --city C [--formula K] [--mode 1|2|3] [--P p] [--t t] --area F [--psi v] "
-    "[--pipes n] [--slope s] [--hanging-slope s] [--k v] [--material NAME] [--inner | --no-inner] "
-    "[--width B] [--roughness n] [--side-slope m] [--main-formula-only] [--program-folder DIR] [--crlf] "
-    "[--json]",
-    {"inner", "no-inner", "main-formula-only", "crlf"},
-    runCalc}};
+const CommandRegistration regCalc{"calc", "the rain-flow calculation of the main window", declareCalc, runCalc};
 
 }  // namespace
 }  // namespace pluvora::cli

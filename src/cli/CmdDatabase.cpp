@@ -44,7 +44,7 @@ std::vector<std::string> userLines(const std::filesystem::path& folder) {
 
 Json names(const std::vector<std::string>& list) {
     Json a = Json::array();
-    for (const auto& n : list) a.push(n);
+    for (const auto& n : list) a.push_back(n);
     return a;
 }
 
@@ -56,29 +56,27 @@ int guarded(const std::function<int()>& body) {
     }
 }
 
-int runProvinces(Args& args, bool json) {
+int runProvinces(const Args& args, bool json) {
     auto folder = programFolderOption(args);
-    args.finish(0, 0);
     return guarded([&] {
         auto db = openShippedDatabase();
         Json out = Json::object();
-        out.set("names", names(database::buildProvinceList(*db, userLines(folder)).names()));
+        out["names"] = names(database::buildProvinceList(*db, userLines(folder)).names());
         printResult(out, json);
         return 0;
     });
 }
 
-int runCities(Args& args, bool json) {
+int runCities(const Args& args, bool json) {
     auto folder = programFolderOption(args);
-    args.finish(1, 1);
-    std::string province = text::Trim(args.positionals()[0]);
+    std::string province = text::Trim(*args.text("PROVINCE"));
     return guarded([&] {
         auto db = openShippedDatabase();
         auto lines = userLines(folder);
         if (!database::buildProvinceList(*db, lines).contains(province))
             throw CommandError("没有找到省份：" + province);
         Json out = Json::object();
-        out.set("names", names(database::buildCityList(*db, lines, province).names()));
+        out["names"] = names(database::buildCityList(*db, lines, province).names());
         printResult(out, json);
         return 0;
     });
@@ -86,12 +84,11 @@ int runCities(Args& args, bool json) {
 
 Json orNull(const std::string& s, bool has) { return has ? Json(s) : Json(); }
 
-int runFormulas(Args& args, bool json) {
+int runFormulas(const Args& args, bool json) {
     auto folder = programFolderOption(args);
-    bool mainOnly = args.flag("main-only");
-    args.finish(2, 2);
-    std::string province = text::Trim(args.positionals()[0]);
-    std::string city = text::Trim(args.positionals()[1]);
+    bool mainOnly = args.flag("--main-only");
+    std::string province = text::Trim(*args.text("PROVINCE"));
+    std::string city = text::Trim(*args.text("CITY"));
     return guarded([&] {
         auto db = openShippedDatabase();
         auto lines = userLines(folder);
@@ -115,33 +112,33 @@ int runFormulas(Args& args, bool json) {
             const TFormulaObject empty;
             const TFormulaObject& f = has ? list.formulas[static_cast<std::size_t>(e.formula)] : empty;
             if (!json) {
-                entries.push(has ? e.text + "  " + f.A_显示公式 : e.text);
+                entries.push_back(has ? e.text + "  " + f.A_显示公式 : e.text);
                 continue;
             }
             Json o = Json::object();
-            o.set("text", e.text);
-            o.set("id", orNull(f.id, has));
-            o.set("type", has ? Json(f.Formula_Type) : Json());
-            o.set("a1", orNull(f.a1, has));
-            o.set("c", orNull(f.c, has));
-            o.set("a1c", orNull(f.a1c, has));
-            o.set("b", orNull(f.b, has));
-            o.set("n", orNull(f.n, has));
-            o.set("area", orNull(f.A_Area, has));
-            o.set("source", orNull(f.A_source, has));
-            o.set("title", orNull(f.A_title, has));
-            o.set("condition", orNull(f.A_condition, has));
-            o.set("display", orNull(f.A_显示公式, has));
-            entries.push(std::move(o));
+            o["text"] = e.text;
+            o["id"] = orNull(f.id, has);
+            o["type"] = has ? Json(f.Formula_Type) : Json();
+            o["a1"] = orNull(f.a1, has);
+            o["c"] = orNull(f.c, has);
+            o["a1c"] = orNull(f.a1c, has);
+            o["b"] = orNull(f.b, has);
+            o["n"] = orNull(f.n, has);
+            o["area"] = orNull(f.A_Area, has);
+            o["source"] = orNull(f.A_source, has);
+            o["title"] = orNull(f.A_title, has);
+            o["condition"] = orNull(f.A_condition, has);
+            o["display"] = orNull(f.A_显示公式, has);
+            entries.push_back(std::move(o));
         }
         Json out = Json::object();
-        out.set("entries", std::move(entries));
-        out.set("notice", list.notice);
-        out.set("calc_type", list.calc_type);
-        out.set("return_periods", names(list.returnPeriods));
-        out.set("list_enabled", list.listEnabled);
-        out.set("modify_enabled", list.modifyEnabled);
-        if (list.cancelMainOnly) out.set("warning", list.mainOnlyWarning);
+        out["entries"] = std::move(entries);
+        out["notice"] = list.notice;
+        out["calc_type"] = list.calc_type;
+        out["return_periods"] = names(list.returnPeriods);
+        out["list_enabled"] = list.listEnabled;
+        out["modify_enabled"] = list.modifyEnabled;
+        if (list.cancelMainOnly) out["warning"] = list.mainOnlyWarning;
         printResult(out, json);
         if (list.nothingLeft) {
             std::cerr << list.notice << "\n";
@@ -151,25 +148,22 @@ int runFormulas(Args& args, bool json) {
     });
 }
 
-int runInitials(Args& args, bool json) {
-    args.option("program-folder");
-    args.finish(1, 1);
+int runInitials(const Args& args, bool json) {
     Json out = Json::object();
-    out.set("key", database::initialsKey(args.positionals()[0]));
+    out["key"] = database::initialsKey(*args.text("TEXT"));
     printResult(out, json);
     return 0;
 }
 
-int runMaterials(Args& args, bool json) {
+int runMaterials(const Args& args, bool json) {
     auto folder = programFolderOption(args);
-    args.finish(0, 0);
     return guarded([&] {
         auto db = openShippedDatabase();
         calc::PipeCatalogue catalogue(*db, folder);
         auto list = catalogue.LoadPipeMaterials();
         if (!list.customFileError.empty()) std::cerr << list.customFileError << "\n";
         Json out = Json::object();
-        out.set("names", names(list.names));
+        out["names"] = names(list.names);
         printResult(out, json);
         return 0;
     });
@@ -177,14 +171,13 @@ int runMaterials(Args& args, bool json) {
 
 Json numbers(const std::vector<double>& v) {
     Json a = Json::array();
-    for (double d : v) a.push(d);
+    for (double d : v) a.push_back(d);
     return a;
 }
 
-int runMaterial(Args& args, bool json) {
+int runMaterial(const Args& args, bool json) {
     auto folder = programFolderOption(args);
-    args.finish(1, 1);
-    const std::string name = args.positionals()[0];
+    const std::string name = *args.text("NAME");
     return guarded([&] {
         auto db = openShippedDatabase();
         calc::PipeCatalogue catalogue(*db, folder);
@@ -213,23 +206,20 @@ int runMaterial(Args& args, bool json) {
             throw CommandError(std::string("出错：") + e.what());
         }
         Json out = Json::object();
-        out.set("name", r.name);
-        out.set("nominal_diameters", numbers(r.nominalDiameters));
-        out.set("inner_diameters", numbers(r.innerDiameters));
-        out.set("prefix", r.prefix);
-        out.set("roughness", r.roughness);
-        out.set("pipe_type", r.pipeType);
+        out["name"] = r.name;
+        out["nominal_diameters"] = numbers(r.nominalDiameters);
+        out["inner_diameters"] = numbers(r.innerDiameters);
+        out["prefix"] = r.prefix;
+        out["roughness"] = r.roughness;
+        out["pipe_type"] = r.pipeType;
         printResult(out, json);
         return 0;
     });
 }
 
-int runRiser(Args& args, bool json) {
-    args.option("program-folder");  // accepted for uniformity; risers come from the database only
-    args.finish(2, 2);
-    const std::string what = args.positionals()[0];
-    auto flow = parseNumber(args.positionals()[1]);
-    if (!flow) throw UsageError("FLOW_LS needs a number, got \"" + args.positionals()[1] + "\"");
+int runRiser(const Args& args, bool json) {
+    const std::string what = *args.text("TYPE_OR_MATERIAL");
+    const auto flow = args.number("FLOW_LS");
     return guarded([&] {
         auto db = openShippedDatabase();
         // A material name gives its pipe type; anything else is taken as a pipe type.
@@ -237,17 +227,15 @@ int runRiser(Args& args, bool json) {
         auto riser = db->riserSize(pipe ? pipe->PipeType : what, *flow);
         if (!riser) throw CommandError("没有能通过" + shortestNumber(*flow) + "L/s流量的立管：" + what);
         Json out = Json::object();
-        out.set("diameter", riser->pre + riser->diameter);
-        out.set("capacity_ls", riser->flow);
+        out["diameter"] = riser->pre + riser->diameter;
+        out["capacity_ls"] = riser->flow;
         printResult(out, json);
         return 0;
     });
 }
 
-int runExportDb(Args& args, bool json) {
-    args.option("program-folder");
-    args.finish(1, 1);
-    const std::string file = args.positionals()[0];
+int runExportDb(const Args& args, bool json) {
+    const std::string file = *args.text("FILE");
     auto bytes = platform::resource("STORM");
     if (bytes.empty()) throw CommandError(database::kDatabaseMissingMessage);
     try {
@@ -256,22 +244,53 @@ int runExportDb(Args& args, bool json) {
         throw CommandError(std::string("出错：") + e.what());
     }
     Json out = Json::object();
-    out.set("file", file);
-    out.set("bytes", static_cast<unsigned long>(bytes.size()));
+    out["file"] = file;
+    out["bytes"] = static_cast<unsigned long>(bytes.size());
     printResult(out, json);
     return 0;
 }
 
-const CommandRegistration regProvinces{{"provinces", "provinces [--program-folder DIR] [--json]", {}, runProvinces}};
-const CommandRegistration regCities{{"cities", "cities PROVINCE [--program-folder DIR] [--json]", {}, runCities}};
-const CommandRegistration regFormulas{
-    {"formulas", "formulas PROVINCE CITY [--main-only] [--program-folder DIR] [--json]", {"main-only"}, runFormulas}};
-const CommandRegistration regInitials{{"initials", "initials TEXT [--program-folder DIR] [--json]", {}, runInitials}};
-const CommandRegistration regMaterials{{"materials", "materials [--program-folder DIR] [--json]", {}, runMaterials}};
-const CommandRegistration regMaterial{{"material", "material NAME [--program-folder DIR] [--json]", {}, runMaterial}};
-const CommandRegistration regRiser{
-    {"riser", "riser TYPE_OR_MATERIAL FLOW_LS [--program-folder DIR] [--json]", {}, runRiser}};
-const CommandRegistration regExportDb{{"export-db", "export-db FILE [--program-folder DIR] [--json]", {}, runExportDb}};
+// --program-folder is accepted by every command here for uniformity; initials, riser and
+// export-db do not read the user's files.
+void declareNothingElse(CLI::App& app) { addProgramFolderOption(app); }
+void declareCities(CLI::App& app) {
+    addOption(app, "PROVINCE", "the province")->required();
+    addProgramFolderOption(app);
+}
+void declareFormulas(CLI::App& app) {
+    addOption(app, "PROVINCE", "the province")->required();
+    addOption(app, "CITY", "the city")->required();
+    addFlag(app, "--main-only", "only the main formulas (总公式优先，取消自动选择)");
+    addProgramFolderOption(app);
+}
+void declareInitials(CLI::App& app) {
+    addOption(app, "TEXT", "the text")->required();
+    addProgramFolderOption(app);
+}
+void declareMaterial(CLI::App& app) {
+    addOption(app, "NAME", "the material")->required();
+    addProgramFolderOption(app);
+}
+void declareRiser(CLI::App& app) {
+    addOption(app, "TYPE_OR_MATERIAL", "a pipe type, or a material naming its pipe type")->required();
+    addOption(app, "FLOW_LS", "the flow in L/s")->required();
+    addProgramFolderOption(app);
+}
+void declareExportDb(CLI::App& app) {
+    addOption(app, "FILE", "the file to write")->required();
+    addProgramFolderOption(app);
+}
+
+const CommandRegistration regProvinces{"provinces", "the province list", declareNothingElse, runProvinces};
+const CommandRegistration regCities{"cities", "the city list of a province", declareCities, runCities};
+const CommandRegistration regFormulas{"formulas", "the city formula list as the main window shows it",
+                                      declareFormulas, runFormulas};
+const CommandRegistration regInitials{"initials", "the initials key of a text", declareInitials, runInitials};
+const CommandRegistration regMaterials{"materials", "the material list", declareNothingElse, runMaterials};
+const CommandRegistration regMaterial{"material", "one material record", declareMaterial, runMaterial};
+const CommandRegistration regRiser{"riser", "the smallest riser carrying a flow", declareRiser, runRiser};
+const CommandRegistration regExportDb{"export-db", "the shipped (encrypted) database file", declareExportDb,
+                                      runExportDb};
 
 }  // namespace
 }  // namespace pluvora::cli

@@ -10,13 +10,17 @@
 // total_length, total_area, error (the pass's message or empty) and display (the current
 // formula's display text).
 // A pass that stops at a segment: exit 1, its message on stderr, the table as the pass
-// left it on stdout; nothing is saved or exported then.
+// left it on stdout; nothing is saved or exported then. A t1 or default slope that fails
+// the main window's input check stops it the same way before the pass, with the window's
+// balloon text.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
 #include "cli/CliDatabase.h"
@@ -46,21 +50,93 @@ void printTable(const SegmentTable& t) {
     std::cout.flush();
 }
 
-int runDetail(Args& args, bool json) {
-    const std::string province = args.requiredOption("province");
-    const std::string city = args.requiredOption("city");
-    const bool recalc = args.flag("recalc");
-    const auto t1 = args.option("t1");
-    const auto slope = args.option("default-slope");
-    const auto material = args.option("material");
-    const bool inner = args.flag("inner");
-    const bool noInner = args.flag("no-inner");
-    const auto out = args.option("out");
-    const auto xlsx = args.option("xlsx");
-    const std::filesystem::path programFolder = programFolderOption(args);
-    args.finish(1, 1);
-    if (inner && noInner) throw UsageError("--inner and --no-inner exclude each other");
-    const std::filesystem::path file = args.positionals()[0];
+// What the command line asks the detailed calculation for.
+struct DetailRequest {
+    std::string province;
+    std::string city;
+    bool recalc = false;
+    std::optional<std::string> t1;
+    std::optional<std::string> defaultSlope;
+    std::optional<std::string> material;
+    bool byInner = true;
+    std::filesystem::path programFolder;
+};
+
+// The input checks of the main window's t1 and default slope edits: the balloon text of
+// the first that fails. A negative t1 is no time either.
+std::optional<std::string> checkInputs(const CalcSession& s) {
+    for (InputField field : {InputField::StormTime, InputField::HengGuanPoDu}) {
+        double value = 0;
+        const std::string name = fieldCheckName(s.mode(), s.selectedMaterial(), field);
+        if (auto error = s.CheckEditValue(field, value, true, name)) return error->message;
+        if (field == InputField::StormTime && value < 0) return kErrorPrefix + name + kInputErrorSuffix;
+    }
+    return std::nullopt;
+}
+
+// Drives the calculation session as the main window does before its pass (the order
+// matters): program folder and user files, the detailed mode, check box, city, material,
+// the t1 and default slope edits; then checks those edits and runs the pass. Returns the
+// message that stopped it, or empty.
+std::string calculate(const DetailRequest& request, SegmentTable& table, CalcSession& s) {
+    loadUserFiles(s, request.programFolder);
+    s.setMode(CalcMode::OutdoorDetailed);
+    s.calcByInner = request.byInner;
+    try {
+        if (auto warning = s.selectCity(request.province, request.city); !warning.empty())
+            std::cerr << warning << "\n";
+    } catch (const std::exception& e) {
+        throw CommandError(std::string("出错：") + e.what());
+    }
+    if (request.material) {
+        const auto& names = s.materials();
+        auto it = std::find(names.begin(), names.end(), *request.material);
+        if (it == names.end()) throw UsageError("no material \"" + *request.material + "\" in this mode");
+        s.selectMaterial(static_cast<int>(it - names.begin()));
+    }
+    if (request.t1) s.inputs()[InputField::StormTime] = *request.t1;
+    if (request.defaultSlope) s.inputs()[InputField::HengGuanPoDu] = *request.defaultSlope;
+    s.setStartupFlag(false);
+    s.data().A_是复算 = request.recalc;
+
+    if (auto error = checkInputs(s)) return *error;
+    try {
+        CalcDetailSegments(table, s);
+    } catch (const DetailPassError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+void declareDetail(CLI::App& app) {
+    addOption(app, "FILE", "the detailed data file (version 1.10 or 1.00)")->required();
+    addOption(app, "--province", "province")->required()->type_name("P");
+    addOption(app, "--city", "city")->required()->type_name("C");
+    addFlag(app, "--recalc", "the re-calculation (复算) instead of the preliminary calculation");
+    addOption(app, "--t1", "surface concentration time t1 (default: the detailed mode's)")->type_name("MIN");
+    addOption(app, "--default-slope", "slope for segments without one (default: the detailed mode's)")
+        ->type_name("PERMILLE");
+    addOption(app, "--material", "default material (default: the detailed mode's)")->type_name("NAME");
+    CLI::Option* inner = addFlag(app, "--inner", "size by the inner diameter (the default)");
+    addFlag(app, "--no-inner", "size by the nominal diameter")->excludes(inner);
+    addOption(app, "--out", "save the table (version 1.10) under this name with .txt")->type_name("FILE.txt");
+    addOption(app, "--xlsx", "export the workbook")->type_name("FILE.xlsx");
+    addProgramFolderOption(app);
+}
+
+int runDetail(const Args& args, bool json) {
+    DetailRequest request;
+    request.province = *args.text("--province");
+    request.city = *args.text("--city");
+    request.recalc = args.flag("--recalc");
+    request.t1 = args.text("--t1");
+    request.defaultSlope = args.text("--default-slope");
+    request.material = args.text("--material");
+    request.byInner = !args.flag("--no-inner");
+    request.programFolder = programFolderOption(args);
+    const auto out = args.text("--out");
+    const auto xlsx = args.text("--xlsx");
+    const std::filesystem::path file = *args.text("FILE");
 
     SegmentTable table;
     try {
@@ -70,37 +146,13 @@ int runDetail(Args& args, bool json) {
     }
 
     CalcSession s(openShippedDatabase());
-    loadUserFiles(s, programFolder);
-    s.setMode(CalcMode::OutdoorDetailed);
-    s.calcByInner = !noInner;
-    try {
-        if (auto warning = s.selectCity(province, city); !warning.empty()) std::cerr << warning << "\n";
-    } catch (const std::exception& e) {
-        throw CommandError(std::string("出错：") + e.what());
-    }
-    if (material) {
-        const auto& names = s.materials();
-        auto it = std::find(names.begin(), names.end(), *material);
-        if (it == names.end()) throw UsageError("no material \"" + *material + "\" in this mode");
-        s.selectMaterial(static_cast<int>(it - names.begin()));
-    }
-    if (t1) s.inputs()[InputField::StormTime] = *t1;
-    if (slope) s.inputs()[InputField::HengGuanPoDu] = *slope;
-    s.setStartupFlag(false);
-    s.data().A_是复算 = recalc;
-
-    std::string error;
-    try {
-        CalcDetailSegments(table, s);
-    } catch (const DetailPassError& e) {
-        error = e.what();
-    }
+    const std::string error = calculate(request, table, s);
 
     if (error.empty()) {
         try {
             if (out) saveDetailFile(table, *out);
             if (xlsx) {
-                WorkbookInfo info{province, city, s.selectedMaterial(), s.data().A_重现期, ""};
+                WorkbookInfo info{request.province, request.city, s.selectedMaterial(), s.data().A_重现期, ""};
                 if (const TFormulaObject* f = s.currentFormula()) info.displayFormula = f->A_显示公式;
                 exportDetailWorkbook(table, info, *xlsx);
             }
@@ -117,16 +169,16 @@ int runDetail(Args& args, bool json) {
         Json rows = Json::array();
         for (int r = 1; r < table.rowCount(); ++r) {
             Json row = Json::array();
-            for (int c = 0; c < kSegmentColumns; ++c) row.push(table.cell(c, r));
-            rows.push(std::move(row));
+            for (int c = 0; c < kSegmentColumns; ++c) row.push_back(table.cell(c, r));
+            rows.push_back(std::move(row));
         }
         Json o = Json::object();
-        o.set("rows", std::move(rows));
-        o.set("total_length", table.totalPipeLength);
-        o.set("total_area", table.totalAreaNum);
-        o.set("error", error);
+        o["rows"] = std::move(rows);
+        o["total_length"] = table.totalPipeLength;
+        o["total_area"] = table.totalAreaNum;
+        o["error"] = error;
         const TFormulaObject* current = s.currentFormula();
-        o.set("display", current && s.display().partsVisible ? current->A_显示公式 : std::string());
+        o["display"] = current && s.display().partsVisible ? current->A_显示公式 : std::string();
         printResult(o, true);
     } else {
         printTable(table);
@@ -135,12 +187,8 @@ int runDetail(Args& args, bool json) {
     return 0;
 }
 
-const CommandRegistration regDetail{Command{
-    "detail",
-    "detail FILE --province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE] [--material NAME] "
-    "[--inner | --no-inner] [--out FILE.txt] [--xlsx FILE.xlsx] [--program-folder DIR] [--json]",
-    {"recalc", "inner", "no-inner"},
-    runDetail}};
+const CommandRegistration regDetail{"detail", "the detailed outdoor calculation of a data file", declareDetail,
+                                    runDetail};
 
 }  // namespace
 }  // namespace pluvora::cli

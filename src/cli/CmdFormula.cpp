@@ -20,38 +20,49 @@ double evaluate(const std::string& text) {
     }
 }
 
-int runEval(Args& args, bool json) {
-    args.finish(1, 1);
+void declareEval(CLI::App& app) {
+    addOption(app, "EXPR", "the expression (after -- when it starts with a minus sign and no digit)")->required();
+}
+
+int runEval(const Args& args, bool json) {
     Json out = Json::object();
-    out.set("value", evaluate(args.positionals().front()));
+    out["value"] = evaluate(*args.text("EXPR"));
     printResult(out, json);
     return 0;
 }
 
-int runFormula(Args& args, bool json) {
+void declareFormula(CLI::App& app) {
+    addOption(app, "--type", "the formula type (its bits)")->required()->type_name("N");
+    addOption(app, "--a1", "A1")->required()->type_name("X");
+    addOption(app, "--c", "C")->type_name("X");
+    addOption(app, "--a1c", "A1·C")->type_name("X");
+    addOption(app, "--b", "b")->type_name("X");
+    addOption(app, "--n", "n")->type_name("X");
+    addOption(app, "--P", "return period: with --t, also the storm intensity")->type_name("p");
+    addOption(app, "--t", "storm duration in minutes, with --P")->type_name("t");
+}
+
+int runFormula(const Args& args, bool json) {
     TFormulaObject f;
-    auto type = args.integer("type");
-    if (!type) throw UsageError("option --type is required");
-    f.Formula_Type = static_cast<std::int32_t>(*type);
-    f.a1 = args.requiredOption("a1");
-    f.c = args.option("c").value_or("");
-    f.a1c = args.option("a1c").value_or("");
-    f.b = args.option("b").value_or("");
-    f.n = args.option("n").value_or("");
-    auto P = args.number("P");
-    auto t = args.number("t");
+    f.Formula_Type = static_cast<std::int32_t>(*args.integer("--type"));
+    f.a1 = *args.text("--a1");
+    f.c = args.text("--c").value_or("");
+    f.a1c = args.text("--a1c").value_or("");
+    f.b = args.text("--b").value_or("");
+    f.n = args.text("--n").value_or("");
+    auto P = args.number("--P");
+    auto t = args.number("--t");
     if (P.has_value() != t.has_value()) throw UsageError("options --P and --t go together");
-    args.finish(0, 0);
 
     FormulaLabels labels = BuildFormulaText(f);
     Json out = Json::object();
-    out.set("display", f.A_显示公式);
-    out.set("calc", f.A_计算公式);
-    out.set("left", labels.left);
-    out.set("top", labels.top);
-    out.set("bottom1", labels.bottom1);
-    out.set("bottom2", labels.bottom2);
-    out.set("right", labels.right);
+    out["display"] = f.A_显示公式;
+    out["calc"] = f.A_计算公式;
+    out["left"] = labels.left;
+    out["top"] = labels.top;
+    out["bottom1"] = labels.bottom1;
+    out["bottom2"] = labels.bottom2;
+    out["right"] = labels.right;
 
     if (P) {
         WritePAndT(f, *P, *t);
@@ -66,20 +77,18 @@ int runFormula(Args& args, bool json) {
         else
             q = value;
         pluvora::calc::ConvertIntensityUnits(q, iMin, iH);
-        out.set("q_Lsha", q);
-        out.set("i_mmmin", iMin);
-        out.set("i_mmh", iH);
+        out["q_Lsha"] = q;
+        out["i_mmmin"] = iMin;
+        out["i_mmh"] = iH;
     }
     printResult(out, json);
     return 0;
 }
 
-CommandRegistration evalCommand{Command{"eval", "eval EXPR [--json]", {}, runEval}};
-CommandRegistration formulaCommand{Command{
-    "formula",
-    "formula --type N --a1 X [--c X] [--a1c X] [--b X] [--n X] [--P p --t t] [--json]",
-    {},
-    runFormula}};
+const CommandRegistration regEval{"eval", "the value of an expression", declareEval, runEval};
+const CommandRegistration regFormula{
+    "formula", "the display, calculation and label texts of a formula record; with --P and --t its intensity",
+    declareFormula, runFormula};
 
 }  // namespace
 }  // namespace pluvora::cli

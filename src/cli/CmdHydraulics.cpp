@@ -22,12 +22,18 @@ double requirePositive(double value, const std::string& label) {
     return value;
 }
 
-int runPipe(Args& args, bool json) {
-    const double diameter = args.requiredNumber("diameter");
-    const double roughness = args.requiredNumber("roughness");
-    const double slope = args.requiredNumber("slope");
-    const double fill = args.requiredNumber("fill");
-    args.finish(0, 0);
+void declarePipe(CLI::App& app) {
+    addOption(app, "--diameter", "inner diameter")->required()->type_name("MM");
+    addOption(app, "--roughness", "roughness coefficient")->required()->type_name("N");
+    addOption(app, "--slope", "slope")->required()->type_name("PERMILLE");
+    addOption(app, "--fill", "fill, 0 < Y <= 1")->required()->type_name("Y");
+}
+
+int runPipe(const Args& args, bool json) {
+    const double diameter = *args.number("--diameter");
+    const double roughness = *args.number("--roughness");
+    const double slope = *args.number("--slope");
+    const double fill = *args.number("--fill");
     requirePositive(diameter, "[管径]");
     requirePositive(roughness, "[粗糙系数]");
     requirePositive(slope, "[管道坡度]");
@@ -39,25 +45,33 @@ int runPipe(Args& args, bool json) {
     double ls = 0, m3s = s.flow_m3s, m3h = 0;
     ConvertFlowUnits(ls, m3s, m3h);
     Json out = Json::object();
-    out.set("area_m2", s.area_m2);
-    out.set("perimeter_m", s.perimeter_m);
-    out.set("radius_m", s.radius_m);
-    out.set("velocity_ms", s.velocity_ms);
-    out.set("flow_m3s", s.flow_m3s);
-    out.set("flow_ls", ls);
-    out.set("flow_m3h", m3h);
+    out["area_m2"] = s.area_m2;
+    out["perimeter_m"] = s.perimeter_m;
+    out["radius_m"] = s.radius_m;
+    out["velocity_ms"] = s.velocity_ms;
+    out["flow_m3s"] = s.flow_m3s;
+    out["flow_ls"] = ls;
+    out["flow_m3h"] = m3h;
     printResult(out, json);
     return 0;
 }
 
-int runChannel(Args& args, bool json) {
-    const double width = args.requiredNumber("width");
-    const double roughness = args.requiredNumber("roughness");
-    const double gradient = args.requiredNumber("gradient");
-    const double sideSlope = args.number("side-slope").value_or(0);
-    const auto depth = args.number("depth");
-    const auto flow = args.number("flow");
-    args.finish(0, 0);
+void declareChannel(CLI::App& app) {
+    addOption(app, "--width", "bottom width")->required()->type_name("B");
+    addOption(app, "--roughness", "roughness coefficient")->required()->type_name("N");
+    addOption(app, "--gradient", "hydraulic gradient, a plain ratio such as 0.005")->required()->type_name("I");
+    addOption(app, "--side-slope", "side slope, 0 (the default) for a rectangle")->type_name("M");
+    addOption(app, "--depth", "water depth: gives the capacity")->type_name("H");
+    addOption(app, "--flow", "flow: gives the depth (give either --depth or --flow)")->type_name("LS");
+}
+
+int runChannel(const Args& args, bool json) {
+    const double width = *args.number("--width");
+    const double roughness = *args.number("--roughness");
+    const double gradient = *args.number("--gradient");
+    const double sideSlope = args.number("--side-slope").value_or(0);
+    const auto depth = args.number("--depth");
+    const auto flow = args.number("--flow");
     if (depth.has_value() == flow.has_value()) throw UsageError("give either --depth or --flow");
 
     // The channel tool's checks, in its order.
@@ -74,54 +88,48 @@ int runChannel(Args& args, bool json) {
             throw CommandError("出错：[沟深]数值有误，请检查！");
         double ls = 0, m3s = s.flow_m3s, m3h = 0;
         ConvertFlowUnits(ls, m3s, m3h);
-        out.set("area_m2", s.area_m2);
-        out.set("perimeter_m", s.perimeter_m);
-        out.set("radius_m", s.radius_m);
-        out.set("velocity_ms", s.velocity_ms);
-        out.set("flow_ls", ls);
-        out.set("flow_m3h", m3h);
+        out["area_m2"] = s.area_m2;
+        out["perimeter_m"] = s.perimeter_m;
+        out["radius_m"] = s.radius_m;
+        out["velocity_ms"] = s.velocity_ms;
+        out["flow_ls"] = ls;
+        out["flow_m3h"] = m3h;
     } else {
         requirePositive(*flow, "[流量]");
         ChannelDepth r;
         if (!FindChannelDepth(sideSlope, gradient, roughness, width, *flow, r))
             throw CommandError("有效水深大于1000m，取消计算");
-        out.set("depth_m", r.depth_m);
-        out.set("velocity_ms", r.velocity_ms);
-        out.set("flow_ls", r.capacity_ls);
-        out.set("steps", static_cast<long long>(r.steps));
+        out["depth_m"] = r.depth_m;
+        out["velocity_ms"] = r.velocity_ms;
+        out["flow_ls"] = r.capacity_ls;
+        out["steps"] = static_cast<long long>(r.steps);
     }
     printResult(out, json);
     return 0;
 }
 
-int runRound(Args& args, bool json) {
-    const auto decimals = args.integer("decimals");
-    args.finish(1, 1);
-    if (!decimals) throw UsageError("option --decimals is required");
+void declareRound(CLI::App& app) {
+    addOption(app, "X", "the number")->required();
+    addOption(app, "--decimals", "decimals, 0 to 15")->required()->type_name("D");
+}
+
+int runRound(const Args& args, bool json) {
+    const auto decimals = args.integer("--decimals");
     if (*decimals < 0 || *decimals > 15) throw UsageError("--decimals must be between 0 and 15");
-    const std::string& text = args.positionals().front();
-    const auto x = parseNumber(text);
-    if (!x) throw UsageError("not a number: \"" + text + "\"");
+    const auto x = args.number("X");
     const int d = static_cast<int>(*decimals);
     Json out = Json::object();
-    out.set("round_half_up", RoundHalfUp(d, *x));
-    out.set("fixed", FormatFixed(d, *x));
-    out.set("general", FormatGeneral(*x));
+    out["round_half_up"] = pluvora::text::RoundHalfUp(d, *x);
+    out["fixed"] = pluvora::text::FormatFixed(d, *x);
+    out["general"] = pluvora::text::FormatGeneral(*x);
     printResult(out, json);
     return 0;
 }
 
-CommandRegistration pipeCommand{Command{
-    "pipe", "pipe --diameter MM --roughness N --slope PERMILLE --fill Y [--json]", {}, runPipe}};
-
-CommandRegistration channelCommand{Command{
-    "channel",
-    "channel --width B --roughness N --gradient I [--side-slope M] (--depth H | --flow LS) [--json]"
-    "  (I a plain ratio such as 0.005, M 0 for a rectangle)",
-    {},
-    runChannel}};
-
-CommandRegistration roundCommand{Command{
-    "round", "round --decimals D X [--json]  (general: the general number text of X itself)", {}, runRound}};
+const CommandRegistration regPipe{"pipe", "the Manning capacity of a circular pipe", declarePipe, runPipe};
+const CommandRegistration regChannel{"channel", "an open channel: its capacity at a depth or its depth for a flow",
+                                     declareChannel, runChannel};
+const CommandRegistration regRound{
+    "round", "rounding half up, fixed decimals and the general number text of X itself", declareRound, runRound};
 
 }  // namespace

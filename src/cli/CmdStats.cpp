@@ -23,8 +23,7 @@ long long count(sqlite3* db, const char* sql) {
     return n;
 }
 
-int runStats(Args& args, bool json) {
-    args.finish(0, 0);
+int runStats(const Args&, bool json) {
     // The database copy is a private temporary file, deleted with `copy`.
     database::FormulaDatabase copy;
     sqlite3* raw = nullptr;
@@ -39,20 +38,20 @@ int runStats(Args& args, bool json) {
     const char* visible = "(hide IS NULL OR hide='')";
     auto q = [&](const std::string& sql) { return count(db.get(), sql.c_str()); };
     Json out = Json::object();
-    out.set("provinces", q(std::string("SELECT count(DISTINCT province) FROM storm WHERE ") + visible));
-    out.set("cities", q(std::string("SELECT count(*) FROM (SELECT DISTINCT province, city FROM storm WHERE ") + visible + ")"));
-    out.set("formulas", q(std::string("SELECT count(*) FROM storm WHERE ") + visible));
-    out.set("hidden", q(std::string("SELECT count(*) FROM storm WHERE NOT ") + visible));
-    out.set("autocity", q("SELECT count(*) FROM autocity WHERE deleted IS NULL OR deleted=''"));
-    out.set("substorm", q("SELECT count(*) FROM substorm"));
-    out.set("materials", q("SELECT count(*) FROM pipe"));
-    out.set("risers", q("SELECT count(*) FROM Table_G"));
-    out.set("sources", q(std::string("SELECT count(DISTINCT source) FROM storm WHERE ") + visible));
+    out["provinces"] = q(std::string("SELECT count(DISTINCT province) FROM storm WHERE ") + visible);
+    out["cities"] = q(std::string("SELECT count(*) FROM (SELECT DISTINCT province, city FROM storm WHERE ") + visible + ")");
+    out["formulas"] = q(std::string("SELECT count(*) FROM storm WHERE ") + visible);
+    out["hidden"] = q(std::string("SELECT count(*) FROM storm WHERE NOT ") + visible);
+    out["autocity"] = q("SELECT count(*) FROM autocity WHERE deleted IS NULL OR deleted=''");
+    out["substorm"] = q("SELECT count(*) FROM substorm");
+    out["materials"] = q("SELECT count(*) FROM pipe");
+    out["risers"] = q("SELECT count(*) FROM Table_G");
+    out["sources"] = q(std::string("SELECT count(DISTINCT source) FROM storm WHERE ") + visible);
     printResult(out, json);
     return 0;
 }
 
-CommandRegistration reg{Command{"stats", "stats [--json]", {}, runStats}};
+const CommandRegistration regStats{"stats", "what the shipped formula database holds", [](CLI::App&) {}, runStats};
 
 }  // namespace
 }  // namespace pluvora::cli
