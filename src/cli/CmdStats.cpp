@@ -47,6 +47,8 @@ int runStats(const Args&, bool json) {
     out["materials"] = q("SELECT count(*) FROM pipe");
     out["risers"] = q("SELECT count(*) FROM Table_G");
     out["sources"] = q(std::string("SELECT count(DISTINCT source) FROM storm WHERE ") + visible);
+    // Visible formulas an independent second source confirms (column checked).
+    out["checked"] = q(std::string("SELECT count(*) FROM storm WHERE checked IS NOT NULL AND checked<>'' AND ") + visible);
     printResult(out, json);
     return 0;
 }
