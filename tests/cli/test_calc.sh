@@ -63,4 +63,28 @@ check "area required" 2 $?
 "$CLI" calc --province 广东 --city "广州(中心城区)" --area 1 --formula 99 --program-folder "$tmp" >/dev/null 2>&1
 check "formula out of range" 2 $?
 
+# --formula K counts the formulas the selector lists, with and without the 总公式 filter
+# (the filter drops the "临时" entry, which names no formula): the last formula is
+# selectable, the next is wrong usage.
+formula_count() {  # formula_count [--main-only]: the entries of 北京 that name a formula
+    "$CLI" formulas 北京 北京 "$@" --program-folder "$tmp" --json |
+        python3 -c 'import json,sys; print(sum(1 for e in json.load(sys.stdin)["entries"] if e["id"] is not None))'
+}
+last_formula() {
+    "$CLI" formulas 北京 北京 "$@" --program-folder "$tmp" --json |
+        python3 -c 'import json,sys; e=[e for e in json.load(sys.stdin)["entries"] if e["id"] is not None][-1]; print(e["text"], e["display"])'
+}
+for filter in "" --main-formula-only; do
+    listed=(); [ -n "$filter" ] && listed=(--main-only)
+    n=$(formula_count "${listed[@]}")
+    json=$("$CLI" calc --province 北京 --city 北京 --mode 3 --area 1000 $filter --formula "$n" --program-folder "$tmp" --json)
+    check "last formula ${filter:-unfiltered}: exit" 0 $?
+    # Unfiltered, 北京 chooses its formula by P and t whatever the entry; with the filter
+    # the entry is the formula calculated.
+    [ -n "$filter" ] && check "last formula $filter: calculated" "$(last_formula "${listed[@]}")" \
+        "$(python3 -c 'import json,sys; d=json.load(sys.stdin); print(d["formula_entry"], d["display"])' <<<"$json")"
+    "$CLI" calc --province 北京 --city 北京 --mode 3 --area 1000 $filter --formula $((n + 1)) --program-folder "$tmp" >/dev/null 2>&1
+    check "one beyond the last ${filter:-unfiltered}" 2 $?
+done
+
 finish

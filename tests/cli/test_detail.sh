@@ -80,6 +80,31 @@ check "unwritable workbook: exit 1" 1 $?
 check "unwritable workbook: message" "创建文件不成功，请确定文件是否被占用！" "$err"
 check "unwritable workbook: no working folder left" "" "$(ls "$TMPDIR")"
 
+# t1 and the default slope are checked as the main window checks its edits: every kind of
+# fault gives the balloon text, nothing is saved.
+t1_text="出错：[地面集水t1(分钟)]数值有误，请检查！"
+slope_text="出错：[默认坡度(‰)]数值有误，请检查！"
+while read -r option value expected; do
+    err=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 "$option=$value" --out "$dir/bad.txt" 2>&1 >/dev/null)
+    check "$option $value: exit 1" 1 $?
+    check "$option $value: balloon text" "${!expected}" "$err"
+done <<'CASES'
+--t1 -3 t1_text
+--t1 -0.001 t1_text
+--t1 0 t1_text
+--t1 x t1_text
+--t1 10x t1_text
+--default-slope x slope_text
+--default-slope 0 slope_text
+CASES
+check "input error: nothing saved" no "$([ -e "$dir/bad.txt" ] && echo yes || echo no)"
+# A value given as the next word, with a minus sign, is read as the value.
+err=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --t1 -3 2>&1 >/dev/null)
+check "--t1 -3 as two words" "$t1_text" "$err"
+# The defaults written out are accepted: the same table as without them.
+check "t1 10 and slope 3.0 are the defaults" "$out" \
+    "$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --t1 10 --default-slope 3.0)"
+
 "$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --inner --no-inner >/dev/null 2>&1
 check "--inner with --no-inner: usage error" 2 $?
 "$CLI" detail --province 北京 --city 北京 >/dev/null 2>&1
