@@ -17,7 +17,7 @@ struct MenuEntry {
     int tag;
     WindowCommand command;
 };
-struct MenuSpec {
+struct MenuDef {
     const char* name;
     const char* title;
     std::vector<MenuEntry> entries;
@@ -25,8 +25,8 @@ struct MenuSpec {
 
 const MenuEntry kSeparator{nullptr, nullptr, 0, C::Count};
 
-const std::vector<MenuSpec>& menuBarSpec() {
-    static const std::vector<MenuSpec> spec = {
+const std::vector<MenuDef>& menuBarDefs() {
+    static const std::vector<MenuDef> def = {
         {"menu_File", "文件(&F)",
          {{"menu_ShowAreaDefine", "显示适用范围图示", 0, C::AreaIllustration},
           kSeparator,
@@ -52,18 +52,18 @@ const std::vector<MenuSpec>& menuBarSpec() {
           kSeparator,
           {"menu_About", "关于", 0, C::About}}},
     };
-    return spec;
+    return def;
 }
 
-const MenuSpec& formulaMenuSpec() {
-    static const MenuSpec spec = {"PopupMenuFormula", "",
+const MenuDef& formulaMenuDef() {
+    static const MenuDef def = {"PopupMenuFormula", "",
                                   {{"pm_SaveBmp", "保存公式图片(BMP格式)", 1, C::SavePicture},
                                    {"pm_SaveJpg", "保存公式图片(JPG格式)", 2, C::SavePicture},
                                    {"pm_SavePng", "保存公式图片(PNG格式)", 3, C::SavePicture},
                                    kSeparator,
                                    {"pm_EditFormula", "编辑公式", 0, C::ModifyFormula},
                                    {"pm_DelFormula", "删除公式", 0, C::DeleteFormula}}};
-    return spec;
+    return def;
 }
 
 void setControlEnabled(QObject* control, bool on) {
@@ -74,9 +74,9 @@ void setControlEnabled(QObject* control, bool on) {
 }  // namespace
 
 WindowActions::WindowActions(QMainWindow* window) : QObject(window) {
-    auto fill = [this](QMenu* menu, const MenuSpec& spec) {
-        menu->setObjectName(spec.name);
-        for (const MenuEntry& e : spec.entries) {
+    auto fill = [this](QMenu* menu, const MenuDef& def) {
+        menu->setObjectName(def.name);
+        for (const MenuEntry& e : def.entries) {
             if (!e.name) {
                 menu->addSeparator();
                 continue;
@@ -89,9 +89,9 @@ WindowActions::WindowActions(QMainWindow* window) : QObject(window) {
     };
     QMenuBar* bar = window->menuBar();
     bar->setObjectName("MainMenu");
-    for (const MenuSpec& spec : menuBarSpec()) fill(bar->addMenu(QString::fromUtf8(spec.title)), spec);
+    for (const MenuDef& def : menuBarDefs()) fill(bar->addMenu(QString::fromUtf8(def.title)), def);
     PopupMenuFormula = new QMenu(window);
-    fill(PopupMenuFormula, formulaMenuSpec());
+    fill(PopupMenuFormula, formulaMenuDef());
 
     areaIllustration_ = window->findChild<QAction*>("menu_ShowAreaDefine");
     areaIllustration_->setCheckable(true);
