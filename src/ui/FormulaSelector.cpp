@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -55,11 +56,15 @@ FormulaSelector::FormulaSelector(QWidget* group) : QObject(group) {
     });
     connect(chk_ShowMainFOnly, &QCheckBox::clicked, this, &FormulaSelector::mainFormulaOnlyClicked);
     chk_ShowMainFOnly->installEventFilter(this);
+    LabelNewFormula->installEventFilter(this);
 }
 
 bool FormulaSelector::eventFilter(QObject* watched, QEvent* event) {
     if (watched == chk_ShowMainFOnly && event->type() == QEvent::KeyPress)
         QTimer::singleShot(0, this, [this] { emit mainFormulaOnlyClicked(); });
+    if (watched == LabelNewFormula && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        QTimer::singleShot(0, this, [this] { emit newFormulaClicked(); });
     return QObject::eventFilter(watched, event);
 }
 
@@ -110,6 +115,9 @@ void FormulaSelector::selectEntry(int index) {
 
 int FormulaSelector::entryIndex() const { return ComboBoxFormulaInCity->currentIndex(); }
 int FormulaSelector::entryCount() const { return ComboBoxFormulaInCity->count(); }
+QString FormulaSelector::entryText() const {
+    return ComboBoxFormulaInCity->currentIndex() >= 0 ? ComboBoxFormulaInCity->currentText() : QString();
+}
 
 void FormulaSelector::showEntries(const std::vector<pluvora::database::FormulaEntry>& entries) {
     for (int i = 0; i < ComboBoxFormulaInCity->count() && i < static_cast<int>(entries.size()); ++i) {

@@ -33,6 +33,8 @@ public:
     // Selects an entry without announcing it (−1: none).
     void selectEntry(int index);
     int entryIndex() const;
+    // The selected entry's text (empty when none).
+    QString entryText() const;
     int entryCount() const;
     // Entry texts the formula choice rewrote (the last entry "临时").
     void showEntries(const std::vector<pluvora::database::FormulaEntry>& entries);
@@ -55,6 +57,8 @@ signals:
     void mainFormulaOnlyClicked();
     // A right click on the formula display, at this global position.
     void formulaMenuRequested(const QPoint& globalPos);
+    // A click on " 我有新公式 " (it adds a formula as the button "添加" does).
+    void newFormulaClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -45,6 +45,8 @@ public:
     // Runs the city change again when a city is picked or typed (the formula list depends
     // on the "总公式优先" check).
     void repeatCityChange();
+    // Runs the province change of the selected province (after a formula was deleted).
+    void runProvinceChange() { provinceChange(); }
 
 signals:
     // Province and city in effect changed (the city is empty while typed initials match

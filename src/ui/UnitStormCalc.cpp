@@ -22,6 +22,7 @@
 #include "app/Settings.h"
 #include "calc/CalcSession.h"
 #include "database/FormulaDatabase.h"
+#include "database/UserFormulaMaintenance.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "ui/BalloonHint.h"
@@ -30,6 +31,7 @@
 #include "ui/InputPanel.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/RegionSelector.h"
+#include "ui/UnitAddModifyFormula.h"
 #include "ui/WindowActions.h"
 #include "ui/FormulaPicture.h"
 #include "ui/UnitPipeCalc.h"
@@ -175,6 +177,10 @@ void TFormStormCalc::buildWindow() {
     actions_->setHandler(WindowCommand::ChannelTool, [this](int tag) { SmallToolClick(tag); });
     actions_->setHandler(WindowCommand::PipeEditor, [this](int) { menu_PipeInfoClick(); });
     actions_->setHandler(WindowCommand::SavePicture, [this](int tag) { BMP1Click(tag); });
+    actions_->setHandler(WindowCommand::AddFormula, [this](int tag) { ButtonAddClick(tag); });
+    actions_->setHandler(WindowCommand::ModifyFormula, [this](int) { ButtonAddClick(2); });
+    actions_->setHandler(WindowCommand::DeleteFormula, [this](int) { menu_DelClick(); });
+    connect(formula_, &FormulaSelector::newFormulaClicked, this, [this] { ButtonAddClick(1); });
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -322,9 +328,9 @@ void TFormStormCalc::cbb_CityChange() {
     }
     formula_->showList(list);
     panel_->hideReturnPeriods();
-    // Modifying and deleting come with user formula maintenance.
-    actions_->setAvailable(WindowCommand::ModifyFormula, false);
-    actions_->setAvailable(WindowCommand::DeleteFormula, false);
+    // Formulas of cities with automatic choice are neither modified nor deleted.
+    actions_->setAvailable(WindowCommand::ModifyFormula, list.modifyEnabled);
+    actions_->setAvailable(WindowCommand::DeleteFormula, list.modifyEnabled);
 
     if (list.nothingLeft) {
         showMessage(QMessageBox::NoIcon, QApplication::applicationName(), q(list.notice));
@@ -341,6 +347,61 @@ void TFormStormCalc::cbb_CityChange() {
 }
 
 void TFormStormCalc::ComboBoxFormulaInCityChange() { MyCalcFuncMain(); }
+
+TFormAddModifyFormula* TFormStormCalc::formulaDialog() {
+    if (!formulaDialog_) formulaDialog_ = new TFormAddModifyFormula(this);
+    return formulaDialog_;
+}
+
+void TFormStormCalc::ButtonAddClick(int tag) {
+    pushInputsToSession();
+    const auto stored = formulaDialog()->run(tag, *session_);
+    if (!stored) return;
+    // The user formula file again, the province list rebuilt, and the stored formula
+    // selected with its province and city.
+    try {
+        session_->loadUserFormulas();
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8("出错：") + q(e.what()));
+    }
+    session_->refreshProvinces();
+    region_->fillProvinces();
+    if (!region_->restore(q(stored->province), q(stored->city))) return;
+    const auto& entries = session_->formulaEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int record = entries[i].formula;
+        if (record >= 0 && session_->cityFormulas()[static_cast<std::size_t>(record)].id == stored->id) {
+            formula_->selectEntry(static_cast<int>(i));
+            ComboBoxFormulaInCityChange();
+            return;
+        }
+    }
+}
+
+void TFormStormCalc::menu_DelClick() {
+    // The formula picked in the list; its display text is built anew, as the last
+    // calculation may have stopped at an input before reaching it.
+    pushInputsToSession();
+    const int entry = session_->selectedFormulaEntry();
+    const int record = entry >= 0 ? session_->formulaEntries()[static_cast<std::size_t>(entry)].formula : -1;
+    if (record < 0) return;
+    TFormulaObject current = session_->cityFormulas()[static_cast<std::size_t>(record)];
+    BuildFormulaText(current);
+    const std::string question =
+        pluvora::database::deleteQuestion(region_->selectedProvinceText(), region_->selectedCityText(),
+                                          u(formula_->entryText()), current.A_显示公式);
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8("确认"), q(question), QMessageBox::Ok | QMessageBox::Cancel,
+                    this);
+    box.setObjectName("MessageBox");
+    if (box.exec() != QMessageBox::Ok) return;
+    const auto outcome = pluvora::database::deleteFormula(u(programFolder_), session_->userFormulaLines(), current.id);
+    if (!outcome.saved) {
+        showError(QString::fromUtf8("出错：") + q(outcome.errorMessage));
+        return;
+    }
+    session_->userFormulaLines() = outcome.lines;
+    region_->runProvinceChange();
+}
 
 void TFormStormCalc::chk_ShowMainFOnlyClick() { region_->repeatCityChange(); }
 

@@ -16,6 +16,7 @@ class DetailPanel;
 class FormulaSelector;
 class InputPanel;
 class RegionSelector;
+class TFormAddModifyFormula;
 class TFormPipeInfo;
 class WindowActions;
 
@@ -55,6 +56,8 @@ public:
     // The detailed calculation's toolbar, segment grid and totals (in Panel_CalcDetail).
     DetailPanel* detailPanel() const { return detail_; }
     pluvora::calc::CalcSession* session() const { return session_.get(); }
+    // The formula dialog, made at its first use and kept.
+    TFormAddModifyFormula* formulaDialog();
 
     // The calculation driver: reads the inputs, runs the calculation of the core and
     // shows its report (or the input error, or the error message).
@@ -94,6 +97,9 @@ private:
     void SmallToolClick(int tag);
     void menu_PipeInfoClick();
     void BMP1Click(int tag);
+    // User formulas: add (tag 1) or modify (tag 2) through the formula dialog, delete.
+    void ButtonAddClick(int tag);
+    void menu_DelClick();
 
     // The calculation: everything it needs is taken from the controls here.
     pluvora::calc::CalcResult calculateFromControls();
@@ -121,4 +127,5 @@ private:
     BalloonHint* balloon_{};
     TFormPipeInfo* pipeInfo_{};  // made at its first opening
     DetailPanel* detail_{};
+    TFormAddModifyFormula* formulaDialog_{};  // made at its first use
 };
