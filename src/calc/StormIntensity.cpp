@@ -10,10 +10,6 @@
 
 namespace pluvora::calc {
 
-using text::FormatText;
-using text::PadToWidth;
-using text::RoundHalfUp;
-
 namespace {
 const char* const CRLF = "\r\n";
 }  // namespace
@@ -71,20 +67,20 @@ void ReportDirectLookupFlow(CalcSession& s, double q) {
     std::string& r = s.report();
     r += "其中：";
     r += CRLF;
-    r += PadToWidth(FormatText("      重现期         P = %g年", {d.A_重现期}), 220, U' ', measure) +
-         FormatText("  降雨历时 t = %g分钟", {d.A_降雨历时}) + CRLF;
-    r += PadToWidth(FormatText("      流量校正系数k = %g", {d.A_流量校正系数}), 220, U' ', measure) +
-         FormatText("汇水面积 F = %gm2 ", {d.A_汇水面积}) + CRLF;
-    r += FormatText("      综合径流系数ψ = %g ", {d.A_综合径流系数}) + CRLF;
+    r += text::PadToWidth(text::FormatText("      重现期         P = %g年", {d.A_重现期}), 220, U' ', measure) +
+         text::FormatText("  降雨历时 t = %g分钟", {d.A_降雨历时}) + CRLF;
+    r += text::PadToWidth(text::FormatText("      流量校正系数k = %g", {d.A_流量校正系数}), 220, U' ', measure) +
+         text::FormatText("汇水面积 F = %gm2 ", {d.A_汇水面积}) + CRLF;
+    r += text::FormatText("      综合径流系数ψ = %g ", {d.A_综合径流系数}) + CRLF;
     r += "计算 ： ";
     r += CRLF;
-    const double q3 = RoundHalfUp(3, q);
-    r += FormatText("      暴雨强度q = %g(L/S.ha)", {q3}) + CRLF;
-    const double Q = RoundHalfUp(2, d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / 10000);
+    const double q3 = text::RoundHalfUp(3, q);
+    r += text::FormatText("      暴雨强度q = %g(L/S.ha)", {q3}) + CRLF;
+    const double Q = text::RoundHalfUp(2, d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / 10000);
     r += "      雨水流量Q = K*ψ*q*F/10000";
     r += CRLF;
-    r += FormatText("      =%g*%g*%g*%g/10000", {d.A_流量校正系数, d.A_综合径流系数, q3, d.A_汇水面积}) + CRLF;
-    r += FormatText("      =%g(L/s)", {Q}) + CRLF;
+    r += text::FormatText("      =%g*%g*%g*%g/10000", {d.A_流量校正系数, d.A_综合径流系数, q3, d.A_汇水面积}) + CRLF;
+    r += text::FormatText("      =%g(L/s)", {Q}) + CRLF;
 }
 
 }  // namespace pluvora::calc
