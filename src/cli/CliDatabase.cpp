@@ -1,5 +1,6 @@
 #include "cli/CliDatabase.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "database/UserFormulaFile.h"
@@ -32,6 +33,21 @@ void loadUserFiles(calc::CalcSession& session, const std::filesystem::path& prog
         std::cerr << e.what() << "\n";
     }
     if (auto error = session.loadMaterials(); !error.empty()) std::cerr << error << "\n";
+}
+
+void selectCity(calc::CalcSession& session, const std::string& province, const std::string& city) {
+    try {
+        if (auto warning = session.selectCity(province, city); !warning.empty()) std::cerr << warning << "\n";
+    } catch (const std::exception& e) {
+        throw CommandError(std::string("出错：") + e.what());
+    }
+}
+
+void selectMaterial(calc::CalcSession& session, const std::string& name) {
+    const auto& names = session.materials();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end()) throw UsageError("no material \"" + name + "\" in this mode");
+    session.selectMaterial(static_cast<int>(it - names.begin()));
 }
 
 std::filesystem::path programFolderOption(const Args& args) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
@@ -19,6 +20,13 @@ std::unique_ptr<database::FormulaDatabase> openShippedDatabase();
 // and custom pipe file from it; a file that cannot be read is reported on stderr and the
 // session carries on without it, as the program does.
 void loadUserFiles(calc::CalcSession& session, const std::filesystem::path& programFolder);
+
+// Makes a city current as the main window's city change does; its warning (the 总公式
+// box unticked) goes to stderr, a database error ends the command (exit 1).
+void selectCity(calc::CalcSession& session, const std::string& province, const std::string& city);
+
+// Selects the material of this name in the session's list; wrong usage when there is none.
+void selectMaterial(calc::CalcSession& session, const std::string& name);
 
 // The folder given with --program-folder (see addProgramFolderOption), else the folder of
 // the running program.

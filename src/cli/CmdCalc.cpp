@@ -145,12 +145,7 @@ CalcResult calculate(const CalcRequest& request, CalcSession& s) {
     s.setMode(request.mode);
     s.calcByInner = request.byInner;
     s.showMainFormulaOnly = request.mainFormulaOnly;
-    try {
-        if (auto warning = s.selectCity(request.province, request.city); !warning.empty())
-            std::cerr << warning << "\n";
-    } catch (const std::exception& e) {
-        throw CommandError(std::string("出错：") + e.what());
-    }
+    selectCity(s, request.province, request.city);
     const auto& list = s.cityFormulaList();
     if (list.formulas.empty() || list.nothingLeft) throw CommandError(list.notice);
     if (request.formula) {
@@ -159,12 +154,7 @@ CalcResult calculate(const CalcRequest& request, CalcSession& s) {
             throw UsageError("--formula must be between 1 and " + std::to_string(count));
         s.selectFormulaEntry(static_cast<int>(*request.formula - 1));
     }
-    if (request.material) {
-        const auto& names = s.materials();
-        auto it = std::find(names.begin(), names.end(), *request.material);
-        if (it == names.end()) throw UsageError("no material \"" + *request.material + "\" in this mode");
-        s.selectMaterial(static_cast<int>(it - names.begin()));
-    }
+    if (request.material) selectMaterial(s, *request.material);
     for (const auto& [field, text] : request.inputs) s.inputs()[field] = text;
     s.setStartupFlag(false);
     return s.MyCalcFuncMain();

@@ -82,18 +82,8 @@ std::string calculate(const DetailRequest& request, SegmentTable& table, CalcSes
     loadUserFiles(s, request.programFolder);
     s.setMode(CalcMode::OutdoorDetailed);
     s.calcByInner = request.byInner;
-    try {
-        if (auto warning = s.selectCity(request.province, request.city); !warning.empty())
-            std::cerr << warning << "\n";
-    } catch (const std::exception& e) {
-        throw CommandError(std::string("出错：") + e.what());
-    }
-    if (request.material) {
-        const auto& names = s.materials();
-        auto it = std::find(names.begin(), names.end(), *request.material);
-        if (it == names.end()) throw UsageError("no material \"" + *request.material + "\" in this mode");
-        s.selectMaterial(static_cast<int>(it - names.begin()));
-    }
+    selectCity(s, request.province, request.city);
+    if (request.material) selectMaterial(s, *request.material);
     if (request.t1) s.inputs()[InputField::StormTime] = *request.t1;
     if (request.defaultSlope) s.inputs()[InputField::HengGuanPoDu] = *request.defaultSlope;
     s.setStartupFlag(false);

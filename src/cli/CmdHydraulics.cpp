@@ -22,6 +22,21 @@ double requirePositive(double value, const std::string& label) {
     return value;
 }
 
+// The figures of a flow section; the flow also in m³/s when asked.
+Json sectionJson(const FlowSection& s, bool withM3s) {
+    double ls = 0, m3s = s.flow_m3s, m3h = 0;
+    ConvertFlowUnits(ls, m3s, m3h);
+    Json out = Json::object();
+    out["area_m2"] = s.area_m2;
+    out["perimeter_m"] = s.perimeter_m;
+    out["radius_m"] = s.radius_m;
+    out["velocity_ms"] = s.velocity_ms;
+    if (withM3s) out["flow_m3s"] = s.flow_m3s;
+    out["flow_ls"] = ls;
+    out["flow_m3h"] = m3h;
+    return out;
+}
+
 void declarePipe(CLI::App& app) {
     addOption(app, "--diameter", "inner diameter")->required()->type_name("MM");
     addOption(app, "--roughness", "roughness coefficient")->required()->type_name("N");
@@ -42,17 +57,7 @@ int runPipe(const Args& args, bool json) {
     FlowSection s;
     if (!PipeFlowCapacity(diameter, fill, slope, roughness, s))
         throw CommandError("出错：[管径]数值有误，请检查！");
-    double ls = 0, m3s = s.flow_m3s, m3h = 0;
-    ConvertFlowUnits(ls, m3s, m3h);
-    Json out = Json::object();
-    out["area_m2"] = s.area_m2;
-    out["perimeter_m"] = s.perimeter_m;
-    out["radius_m"] = s.radius_m;
-    out["velocity_ms"] = s.velocity_ms;
-    out["flow_m3s"] = s.flow_m3s;
-    out["flow_ls"] = ls;
-    out["flow_m3h"] = m3h;
-    printResult(out, json);
+    printResult(sectionJson(s, true), json);
     return 0;
 }
 
@@ -86,14 +91,7 @@ int runChannel(const Args& args, bool json) {
         FlowSection s;
         if (!ChannelFlowCapacity(sideSlope, gradient, roughness, *depth, width, s))
             throw CommandError("出错：[沟深]数值有误，请检查！");
-        double ls = 0, m3s = s.flow_m3s, m3h = 0;
-        ConvertFlowUnits(ls, m3s, m3h);
-        out["area_m2"] = s.area_m2;
-        out["perimeter_m"] = s.perimeter_m;
-        out["radius_m"] = s.radius_m;
-        out["velocity_ms"] = s.velocity_ms;
-        out["flow_ls"] = ls;
-        out["flow_m3h"] = m3h;
+        out = sectionJson(s, false);
     } else {
         requirePositive(*flow, "[流量]");
         ChannelDepth r;
