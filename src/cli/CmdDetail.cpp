@@ -13,7 +13,6 @@
 // left it on stdout; nothing is saved or exported then. A t1 or default slope that fails
 // the main window's input check stops it the same way before the pass, with the window's
 // balloon text.
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
