@@ -202,6 +202,37 @@ void expectSameAnswer(double m, double i, double n, double b, double flow) {
     EXPECT_NEAR(fast.capacity_ls, scan.capacity_ls, 1e-9 * (1 + scan.capacity_ls)) << where;
 }
 
+TEST(FindChannelDepth, TheLastStepCountedIsBelowOneThousandMetres) {
+    // The scan stops after 1,000,000 steps: a flow first carried at 999.999 m is found, one
+    // first carried at 1000.000 m is not, in both searches.
+    const double m = 0, i = 0.005, n = 0.013, b = 0.40;
+    auto capacityLs = [&](std::int64_t step) {
+        FlowSection s;
+        EXPECT_TRUE(ChannelFlowCapacity(m, i, n, static_cast<double>(step) / 1000, b, s));
+        return s.flow_m3s * 1000;
+    };
+    const double at999998 = capacityLs(kMaxChannelDepthSteps - 2);
+    const double at999999 = capacityLs(kMaxChannelDepthSteps - 1);
+    const double at1000000 = capacityLs(kMaxChannelDepthSteps);
+    ASSERT_LT(at999998, at999999);
+    ASSERT_LT(at999999, at1000000);
+
+    ChannelDepth r;
+    ASSERT_TRUE(FindChannelDepth(m, i, n, b, (at999998 + at999999) / 2, r));
+    EXPECT_EQ(r.steps, kMaxChannelDepthSteps - 1);
+    EXPECT_DOUBLE_EQ(r.depth_m, 999.999);
+    EXPECT_GE(r.capacity_ls, (at999998 + at999999) / 2);
+
+    r = ChannelDepth{9, 9, 9, 9};
+    EXPECT_FALSE(FindChannelDepth(m, i, n, b, (at999999 + at1000000) / 2, r));
+    EXPECT_EQ(r.steps, 0);
+    EXPECT_EQ(r.depth_m, 0);
+    EXPECT_EQ(r.capacity_ls, 0);
+
+    expectSameAnswer(m, i, n, b, (at999998 + at999999) / 2);
+    expectSameAnswer(m, i, n, b, (at999999 + at1000000) / 2);
+}
+
 TEST(FindChannelDepth, BisectionGivesTheStepOfTheUpwardScan) {
     const double widths[] = {0, 0.1, 0.4, 3};
     const double sideSlopes[] = {0, 0.5, 2};
@@ -267,6 +298,25 @@ TEST(FindPipeDiameter, SmallestDiameterInListOrderThatCarriesTheFlow) {
     ASSERT_TRUE(FindPipeDiameter(plasticPipe(), false, 0.0096203 * 0.99, 1.0, 10, r));
     EXPECT_EQ(r.nominalDiameter_mm, 110);
     EXPECT_NEAR(r.flow_m3s, 0.0096203, 5e-8);
+}
+
+TEST(FindPipeDiameter, ACapacityEqualToTheFlowCarriesIt) {
+    // The flow of each diameter exactly: that diameter is the answer, not the next one.
+    const MaterialRecord pipe = plasticPipe();
+    for (std::size_t i = 0; i + 1 < pipe.nominalDiameters.size(); ++i) {
+        for (bool byInner : {false, true}) {
+            const double calc = byInner ? pipe.innerDiameters[i] : pipe.nominalDiameters[i];
+            FlowSection exact;
+            ASSERT_TRUE(PipeFlowCapacity(calc, 0.8, 10, pipe.roughness, exact));
+            PipeSearchResult r;
+            ASSERT_TRUE(FindPipeDiameter(pipe, byInner, exact.flow_m3s, 0.8, 10, r)) << calc;
+            EXPECT_EQ(r.nominalDiameter_mm, pipe.nominalDiameters[i]) << calc;
+            EXPECT_EQ(r.flow_m3s, exact.flow_m3s) << calc;
+            // The next representable flow above it needs the next diameter.
+            ASSERT_TRUE(FindPipeDiameter(pipe, byInner, std::nextafter(exact.flow_m3s, 1.0), 0.8, 10, r)) << calc;
+            EXPECT_EQ(r.nominalDiameter_mm, pipe.nominalDiameters[i + 1]) << calc;
+        }
+    }
 }
 
 TEST(FindPipeDiameter, NeverSortsTheList) {
@@ -340,6 +390,48 @@ TEST(FindPipeSlope, SmallestWholeSlopeFromTwoPerMille) {
         if (c.ok) {
             EXPECT_GE(r.flow_m3s, c.flow_m3s) << c.name;
         }
+    }
+}
+
+// A roughness at which the pipe's velocity at the slope is exactly the limit (found by
+// stepping the roughness one representable value at a time from the quotient).
+double roughnessForVelocity(double diameter_mm, double slope_permille, double velocity_ms) {
+    FlowSection unit;
+    EXPECT_TRUE(PipeFlowCapacity(diameter_mm, 1.0, slope_permille, 1.0, unit));
+    double n = unit.velocity_ms / velocity_ms;
+    for (int i = 0; i < 64; ++i) {
+        FlowSection s;
+        EXPECT_TRUE(PipeFlowCapacity(diameter_mm, 1.0, slope_permille, n, s));
+        if (s.velocity_ms == velocity_ms) return n;
+        n = std::nextafter(n, s.velocity_ms > velocity_ms ? 1.0 : 0.0);
+    }
+    ADD_FAILURE() << "no roughness gives exactly " << velocity_ms << " m/s";
+    return n;
+}
+
+TEST(FindPipeSlope, AVelocityExactlyAtTheLimitPasses) {
+    struct Case {
+        const char* pipeType;
+        double limit_ms;
+        double slope;  // the slope at which the velocity is exactly the limit
+    };
+    const Case cases[] = {{"塑料管", 5.0, 40}, {"钢管", 10.0, 40}, {"铸铁管", 10.0, 2}, {"塑料管", 5.0, 2}};
+    for (const auto& c : cases) {
+        MaterialRecord material = plasticPipe();
+        material.pipeType = c.pipeType;
+        material.roughness = roughnessForVelocity(110, c.slope, c.limit_ms);
+        FlowSection atLimit;
+        ASSERT_TRUE(PipeFlowCapacity(110, 1.0, c.slope, material.roughness, atLimit));
+        ASSERT_EQ(atLimit.velocity_ms, c.limit_ms);
+        // The flow is reached exactly at that slope: success there.
+        PipeSearchResult r;
+        EXPECT_TRUE(FindPipeSlope(material, false, 110, atLimit.flow_m3s, 1.0, r)) << c.pipeType << " " << c.slope;
+        EXPECT_EQ(r.slope_permille, c.slope) << c.pipeType;
+        EXPECT_EQ(r.velocity_ms, c.limit_ms) << c.pipeType;
+        // A flow just above needs the next slope, which is over the limit: failure there.
+        EXPECT_FALSE(FindPipeSlope(material, false, 110, std::nextafter(atLimit.flow_m3s, 1.0), 1.0, r)) << c.pipeType;
+        EXPECT_EQ(r.slope_permille, c.slope + 1) << c.pipeType;
+        EXPECT_GT(r.velocity_ms, c.limit_ms) << c.pipeType;
     }
 }
 
