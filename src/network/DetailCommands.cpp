@@ -42,7 +42,7 @@ SegmentCommand insertCommandFor(const SegmentTable& table, int currentRow) {
 }
 
 DetailQuestion deleteQuestion(const SegmentTable& table, int row) {
-    return {"删除", "确定要删除管段“" + text::Trim(table.cell(kColNumber, row)) + "”吗？"};
+    return {"删除", "确定要删除管段“" + text::Excerpt(text::Trim(table.cell(kColNumber, row))) + "”吗？"};
 }
 
 DetailQuestion clearQuestion() { return {"确认", "确定要清空所有的数据吗？"}; }

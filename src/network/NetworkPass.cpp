@@ -38,13 +38,13 @@ double nominalOfDesignation(const std::string& designation) {
 }
 
 std::string pipeTooSmall(const std::string& no) {
-    return "管段\"" + no + "\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
+    return "管段\"" + text::Excerpt(no) + "\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
 }
 std::string channelTooDeep(const std::string& no) {
-    return "管段\"" + no + "\"有效水深大于100m，\r\n请增加沟宽或者更换管材！";
+    return "管段\"" + text::Excerpt(no) + "\"有效水深大于100m，\r\n请增加沟宽或者更换管材！";
 }
-std::string missingDiameter(const std::string& no) { return "在管段\"" + no + "\"发现错误管径数据，请检查或先初算"; }
-std::string missingDepth(const std::string& no) { return "在管段\"" + no + "\"发现错误有效水深，请检查或先初算"; }
+std::string missingDiameter(const std::string& no) { return "在管段\"" + text::Excerpt(no) + "\"发现错误管径数据，请检查或先初算"; }
+std::string missingDepth(const std::string& no) { return "在管段\"" + text::Excerpt(no) + "\"发现错误有效水深，请检查或先初算"; }
 
 void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
     const int n = t.dataRowCount();

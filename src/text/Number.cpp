@@ -10,7 +10,7 @@
 namespace pluvora::text {
 
 ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("\"" + std::string(text) + "\" 不是有效的数值") {}
+    : std::runtime_error("\"" + Excerpt(text) + "\" 不是有效的数值") {}
 
 std::optional<double> tryTextToFloat(std::string_view text) {
     const std::string_view t = TrimView(text);

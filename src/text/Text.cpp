@@ -68,6 +68,12 @@ std::string EncodeUtf8(char32_t c) {
     return out;
 }
 
+std::string Excerpt(std::string_view s, std::size_t maxCharacters) {
+    const std::size_t cut = SkipCharacters(s, maxCharacters);
+    if (cut >= s.size()) return std::string(s);
+    return std::string(s.substr(0, cut)) + "…";
+}
+
 std::string Quote(std::string_view field) {
     std::string out = "\"";
     for (char ch : field) {

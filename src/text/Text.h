@@ -37,6 +37,12 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos);
 std::size_t SkipCharacters(std::string_view s, std::size_t count);
 std::string EncodeUtf8(char32_t c);
 
+// Input quoted in a message (a cell, a field, a file name typed by the user) at a readable
+// length: a text of more than `maxCharacters` characters is cut after that many characters
+// and "…" is appended; a shorter text comes back whole. Cuts only between characters.
+inline constexpr std::size_t kExcerptCharacters = 40;
+std::string Excerpt(std::string_view s, std::size_t maxCharacters = kExcerptCharacters);
+
 // Quoting with doubled quotes: a quoted field is '"', its text with every '"' doubled,
 // '"'. ReadQuoted starts at the opening quote s[pos] and returns the text, leaving pos after
 // the closing quote (or at the end of s when the closing quote is missing).

@@ -56,6 +56,10 @@ TEST(DetailCommands, Questions) {
     const DetailQuestion del = deleteQuestion(t, 2);
     EXPECT_STREQ(del.caption, "删除");
     EXPECT_EQ(del.text, "确定要删除管段“2-3”吗？");
+    // A segment number pasted by mistake as a whole paragraph is quoted at a readable length.
+    t.setCell(kColNumber, 2, "2-" + std::string(5000, '9'));
+    EXPECT_EQ(deleteQuestion(t, 2).text,
+              "确定要删除管段“2-" + std::string(pluvora::text::kExcerptCharacters - 2, '9') + "…”吗？");
     EXPECT_STREQ(clearQuestion().caption, "确认");
     EXPECT_EQ(clearQuestion().text, "确定要清空所有的数据吗？");
     EXPECT_STREQ(loadQuestion().caption, "询问");

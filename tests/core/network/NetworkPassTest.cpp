@@ -7,6 +7,7 @@
 #include "calc/Units.h"
 #include "text/Number.h"
 #include "network/NetworkPass.h"
+#include "text/Text.h"
 #include "PassFixture.h"
 
 using namespace pluvora::network;
@@ -168,6 +169,9 @@ TEST(NetworkPass, FailuresStopAtTheSegmentWithTheirMessages) {
         std::string message;
         std::function<void(SegmentTable&)> prepare;
     };
+    // A segment number of 100,000 characters is quoted at a readable length.
+    const std::string longNumber = "2-" + std::string(100000, '3');
+    const std::string longQuoted = "2-" + std::string(pluvora::text::kExcerptCharacters - 2, '3') + "…";
     const Case cases[] = {
         {"pipe beyond the largest diameter", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "塑料管", 5, 5000}, {30, 0.1, 0.6}}, false,
          "管段\"2-3\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！", {}},
@@ -181,6 +185,9 @@ TEST(NetworkPass, FailuresStopAtTheSegmentWithTheirMessages) {
          [](SegmentTable& t) { t.setCell(kColDiameter, 1, "dn300"); t.setCell(kColDiameter, 2, "dn250"); }},
         {"channel too deep", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "矩形明沟", 3, 1e7}, {30, 0.1, 0.6}}, false,
          "管段\"2-3\"有效水深大于100m，\r\n请增加沟宽或者更换管材！", {}},
+        {"segment number of 100000 characters", {{30, 0.1, 0.6}, {30, 0.1, 0.6}, {30, 0.1, 0.6}}, true,
+         "在管段\"" + longQuoted + "\"发现错误管径数据，请检查或先初算",
+         [&](SegmentTable& t) { t.setCell(kColDiameter, 1, "dn300"); t.setCell(kColNumber, 2, longNumber); }},
         {"channel re-calculation without depth", {{30, 0.1, 0.6}, {30, 0.1, 0.6, "矩形明沟"}, {30, 0.1, 0.6}}, true,
          "在管段\"2-3\"发现错误有效水深，请检查或先初算",
          [](SegmentTable& t) { t.setCell(kColDiameter, 1, "dn300"); }},

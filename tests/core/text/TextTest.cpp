@@ -109,6 +109,36 @@ TEST(QuotedField, DoubledQuotesReadBackAsWritten) {
     }
 }
 
+TEST(Excerpt, QuotedInputIsCutBetweenCharactersAfterTheLimit) {
+    const struct {
+        std::string in;
+        std::size_t max;
+        std::string want;
+    } cases[] = {
+        {"", 3, ""},
+        {"abc", 3, "abc"},               // exactly at the limit: whole
+        {"abcd", 3, "abc…"},             // one over: cut
+        {"管段编", 3, "管段编"},          // characters, not bytes, are counted
+        {"管段编号", 3, "管段编…"},
+        {"a管b", 2, "a管…"},
+        {"\xff\xfe" "ab", 3, "\xff\xfe" "a…"},  // a stray byte counts as one character
+        {"abc", 0, "…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Excerpt(c.in, c.max), c.want) << c.in << " / " << c.max;
+
+    // The default length, and a field of a megabyte quoted in a message.
+    const std::string atLimit(kExcerptCharacters, 'x');
+    EXPECT_EQ(Excerpt(atLimit), atLimit);
+    const std::string huge(1 << 20, '7');
+    EXPECT_EQ(Excerpt(huge), std::string(kExcerptCharacters, '7') + "…");
+    try {
+        textToFloat(huge + "x");
+        ADD_FAILURE() << "a text that is no number was read";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + Excerpt(huge) + "\" 不是有效的数值");
+    }
+}
+
 TEST(TextToFloat, OneStrictReadingOfADecimalNumber) {
     const struct {
         const char* text;
