@@ -160,7 +160,7 @@ std::string writeCopy(std::string_view bytes) {
         std::error_code ec;
         if (!p.empty()) fs::remove(p, ec);
         if (dynamic_cast<const platform::FileError*>(&e)) throw;
-        throw platform::FileError(std::string("cannot write the database copy: ") + e.what());
+        throw platform::FileError(std::string("无法写入公式数据库的临时副本（") + e.what() + "）");
     }
     return p.string();
 }

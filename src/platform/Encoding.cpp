@@ -3,14 +3,35 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
+
+#include "text/Text.h"
 
 namespace pluvora::platform {
 namespace {
 
+// How a conversion failure is told: the character the target lacks, or the first byte at
+// which the text is not valid in its own encoding (counted from 1).
+EncodingError conversionError(std::string_view in, std::size_t offset, bool cutShort, const char* from,
+                              const char* to) {
+    if (!cutShort && std::string_view(from) == "UTF-8") {
+        std::size_t end = offset;
+        const char32_t c = text::NextCodePoint(in, end);
+        const bool wellFormed = c != 0xFFFD || in.substr(offset, 3) == "\xEF\xBF\xBD";
+        if (wellFormed) {
+            const std::string character(in.substr(offset, end - offset));
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return EncodingError("字符\"" + character + "\"（" + code + "）不能用" + to + "编码保存", character);
+        }
+    }
+    return EncodingError(std::string("文字不是有效的") + from + "编码（第" + std::to_string(offset + 1) + "个字节）");
+}
+
 std::string convert(std::string_view in, const char* from, const char* to) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw EncodingError(std::string("no conversion from ") + from + " to " + to);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw EncodingError(std::string("不支持从") + from + "到" + to + "的编码转换");
     std::string out;
     std::vector<char> buf(4096);
     char* inPtr = const_cast<char*>(in.data());
@@ -25,8 +46,9 @@ std::string convert(std::string_view in, const char* from, const char* to) {
             continue;
         }
         if (errno == E2BIG) continue;
+        const bool cutShort = errno == EINVAL;
         iconv_close(cd);
-        throw EncodingError(std::string("text is not valid ") + from + " (byte " + std::to_string(in.size() - inLeft) + ")");
+        throw conversionError(in, in.size() - inLeft, cutShort, from, to);
     }
     iconv_close(cd);
     return out;

@@ -13,9 +13,19 @@ namespace pluvora::platform {
 
 enum class TextEncoding { Gbk, Utf8Bom, Utf16LeBom, Utf16BeBom };
 
+// A text that cannot be converted. what() says why in the product's words: the character
+// the target encoding lacks (named with its code point), or the byte at which the text
+// is not valid in its own encoding.
 class EncodingError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EncodingError(const std::string& message, std::string character = {})
+        : std::runtime_error(message), character_(std::move(character)) {}
+    // The character (UTF-8) the target encoding has no form for; empty when the text
+    // itself was not valid.
+    const std::string& character() const { return character_; }
+
+private:
+    std::string character_;
 };
 
 // UTF-8 -> GBK bytes. Throws EncodingError if a character has no GBK form.

@@ -7,15 +7,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace pluvora::platform {
 namespace fs = std::filesystem;
 namespace {
 
-std::string errnoText() { return std::strerror(errno); }
+std::string fileMessage(const std::string& problem, const fs::path& path, int code) {
+    std::string text = problem;
+    if (!path.empty()) text += "：" + path.string();
+    if (code != 0) text += std::string("（") + std::strerror(code) + "）";
+    return text;
+}
+
+[[noreturn]] void failWriting(const fs::path& path, int code) { throw FileError("无法写入文件", path, code); }
 
 void writeAll(int fd, std::string_view bytes, const fs::path& path) {
     const char* p = bytes.data();
@@ -24,34 +29,73 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("cannot write " + path.string() + ": " + errnoText());
+            failWriting(path, errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
 }
 
-}  // namespace
-
-std::string readFileBytes(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw FileError("cannot read " + path.string());
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (f.bad()) throw FileError("cannot read " + path.string());
-    return ss.str();
+// The file a path finally names: a symbolic link is followed (a relative link from the
+// link's own folder) until a name that is no link, which may not exist yet.
+fs::path followLinks(const fs::path& path) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) failWriting(path, ec.value());
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    failWriting(path, ELOOP);
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes) {
+}  // namespace
+
+FileError::FileError(const std::string& problem, fs::path path, int code)
+    : std::runtime_error(fileMessage(problem, path, code)), path_(std::move(path)), code_(code) {}
+
+std::string readFileBytes(const fs::path& path) {
+    auto fail = [&](int code) -> FileError {
+        if (code == ENOENT) return FileError("文件不存在", path, code);
+        if (code == EISDIR) return FileError("这是文件夹，不是文件", path, code);
+        return FileError("无法读取文件", path, code);
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fail(errno);
+    std::string bytes;
+    std::vector<char> buf(64 * 1024);
+    while (true) {
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            throw fail(code);
+        }
+        if (n == 0) break;
+        bytes.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void writeFileAtomically(const fs::path& requested, std::string_view bytes) {
+    const fs::path path = followLinks(requested);
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileError("cannot write " + path.string() + ": " + errnoText());
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) throw FileError("文件夹不存在", dir, code);
+        if (code == EACCES || code == EPERM || code == EROFS) throw FileError("文件夹不可写入", dir, code);
+        failWriting(path, code);
+    }
     try {
         writeAll(fd, bytes, path);
-        if (::fsync(fd) != 0) throw FileError("cannot write " + path.string() + ": " + errnoText());
+        if (::fsync(fd) != 0) failWriting(path, errno);
         // Keep the permissions of a file being replaced; new files get the usual 0644.
         struct stat st {};
         mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
@@ -63,27 +107,30 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes) {
     }
     ::close(fd);
     if (::rename(name.data(), path.c_str()) != 0) {
-        std::string err = errnoText();
+        const int code = errno;
         ::unlink(name.data());
-        throw FileError("cannot write " + path.string() + ": " + err);
+        if (code == EISDIR) throw FileError("这是文件夹，不是文件", path, code);
+        failWriting(path, code);
     }
 }
 
 fs::path createUniqueTempFile(std::string_view prefix) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    const fs::path dir = fs::temp_directory_path();
+    std::string tmpl = (dir / (std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
-    if (fd < 0) throw FileError("cannot create a temporary file: " + errnoText());
+    if (fd < 0) throw FileError("无法创建临时文件", dir, errno);
     ::close(fd);
     return fs::path(name.data());
 }
 
 fs::path createUniqueTempFolder(std::string_view prefix) {
-    std::string tmpl = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    const fs::path dir = fs::temp_directory_path();
+    std::string tmpl = (dir / (std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) throw FileError("cannot create a temporary folder: " + errnoText());
+    if (::mkdtemp(name.data()) == nullptr) throw FileError("无法创建临时文件夹", dir, errno);
     return fs::path(name.data());
 }
 

@@ -8,16 +8,30 @@
 
 namespace pluvora::platform {
 
+// A file that cannot be read or written. what() is the product's message: what is wrong,
+// "：", the path, and the system's reason in parentheses, e.g.
+// "文件夹不可写入：/home/u/out（Permission denied）".
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // Without a path the message is the problem alone (with the reason when there is one).
+    explicit FileError(const std::string& problem, std::filesystem::path path = {}, int code = 0);
+    // The file or folder the message names.
+    const std::filesystem::path& path() const { return path_; }
+    // The system's error number (errno); 0 when there is none.
+    int code() const { return code_; }
+
+private:
+    std::filesystem::path path_;
+    int code_ = 0;
 };
 
 // Reads the whole file as bytes. Throws FileError if it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
 
 // Writes bytes to a temporary file beside the target, flushes it to disk and renames it
-// over the target, so a crash never leaves a half-written file. Throws FileError.
+// over the target, so a crash never leaves a half-written file. A target that is a
+// symbolic link is written through: the file it names (following links in turn) is
+// replaced the same way, beside itself, and the link stays. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // A new, empty, uniquely named file in the system's temporary folder whose name starts
