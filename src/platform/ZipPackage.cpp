@@ -25,9 +25,70 @@ bool safeEntryName(const std::string& name) {
     return true;
 }
 
+// Opens a package held in memory; the caller discards it. Throws ZipError.
+zip_t* openPackage(std::string_view packageBytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(packageBytes.data(), packageBytes.size(), 0, &err);
+    if (!src) throw ZipError("cannot read the package: " + zipErrorText(&err));
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) {
+        zip_source_free(src);
+        throw ZipError("cannot read the package: " + zipErrorText(&err));
+    }
+    zip_error_fini(&err);
+    return za;
+}
+
 }  // namespace
 
-void unpackZip(std::string_view packageBytes, const fs::path& folder) {
+std::vector<ZipEntryInfo> listZip(std::string_view packageBytes) {
+    zip_t* za = openPackage(packageBytes);
+    std::vector<ZipEntryInfo> entries;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            zip_discard(za);
+            throw ZipError("cannot read the package's entry " + std::to_string(i));
+        }
+        ZipEntryInfo e;
+        e.name = st.name;
+        e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        e.directory = !e.name.empty() && e.name.back() == '/';
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX)
+            e.symlink = ((attributes >> 16) & 0170000) == 0120000;
+        entries.push_back(std::move(e));
+    }
+    zip_discard(za);
+    return entries;
+}
+
+std::string readZipEntry(std::string_view packageBytes, const std::string& name, std::uint64_t maxBytes) {
+    zip_t* za = openPackage(packageBytes);
+    zip_file_t* zf = zip_fopen(za, name.c_str(), 0);
+    if (!zf) {
+        zip_discard(za);
+        throw ZipError("the package holds no " + name);
+    }
+    std::string out;
+    std::vector<char> buf(64 * 1024);
+    zip_int64_t n;
+    while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) {
+        if (out.size() + static_cast<std::uint64_t>(n) > maxBytes) break;
+        out.append(buf.data(), static_cast<std::size_t>(n));
+    }
+    zip_fclose(zf);
+    zip_discard(za);
+    if (n > 0) throw ZipError(name + " in the package is too large");
+    if (n < 0) throw ZipError("cannot read " + name + " from the package");
+    return out;
+}
+
+void unpackZip(std::string_view packageBytes, const fs::path& folder, std::uint64_t maxTotalBytes) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(packageBytes.data(), packageBytes.size(), 0, &err);
@@ -44,6 +105,7 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder) {
     };
     zip_int64_t count = zip_get_num_entries(za, 0);
     std::vector<char> buf(64 * 1024);
+    std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* rawName = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
         std::string name = rawName ? rawName : "";
@@ -58,8 +120,13 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder) {
         if (!zf) fail("cannot read " + name + " from the package");
         std::ofstream f(out, std::ios::binary | std::ios::trunc);
         zip_int64_t n;
-        while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) f.write(buf.data(), n);
+        while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) {
+            total += static_cast<std::uint64_t>(n);
+            if (total > maxTotalBytes) break;
+            f.write(buf.data(), n);
+        }
         zip_fclose(zf);
+        if (n > 0) fail("the package unpacks to more than " + std::to_string(maxTotalBytes) + " bytes");
         if (n < 0 || !f) fail("cannot unpack " + name);
     }
     zip_discard(za);

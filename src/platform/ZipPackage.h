@@ -3,9 +3,13 @@
 // (deflate, "/"-separated relative names).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace pluvora::platform {
 
@@ -15,8 +19,23 @@ public:
 };
 
 // Writes every entry of the package into folder, keeping its folder structure. Entries
-// whose names would leave the folder (absolute, "..") are refused. Throws ZipError.
-void unpackZip(std::string_view packageBytes, const std::filesystem::path& folder);
+// whose names would leave the folder (absolute, "..") are refused, and so is unpacking
+// more than maxTotalBytes in all (whatever sizes the package states). Throws ZipError.
+void unpackZip(std::string_view packageBytes, const std::filesystem::path& folder,
+               std::uint64_t maxTotalBytes = std::numeric_limits<std::uint64_t>::max());
+
+// One entry of a package as its central directory states it.
+struct ZipEntryInfo {
+    std::string name;        // as stored ("/"-separated)
+    std::uint64_t size = 0;  // unpacked size stated
+    bool directory = false;  // name ends in "/"
+    bool symlink = false;    // stored as a symbolic link (Unix attributes)
+};
+// The entries of a package without unpacking any. Throws ZipError.
+std::vector<ZipEntryInfo> listZip(std::string_view packageBytes);
+// The unpacked bytes of the entry of that name; an entry missing or larger than maxBytes
+// throws ZipError.
+std::string readZipEntry(std::string_view packageBytes, const std::string& name, std::uint64_t maxBytes);
 
 // Packs every regular file under folder into a new package at zipPath (an older file of
 // that name is replaced), each compressed with deflate under its relative name.
