@@ -39,6 +39,30 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 [[noreturn]] void refuse() { throw DetailFileError(kNotADetailFile, "错误"); }
 
+// A file that has the header mark but whose lines do not fit together.
+[[noreturn]] void malformed(const std::string& what) { throw DetailFileError("数据文件有误：" + what + "！", "错误"); }
+
+std::string lineName(std::size_t lineNumber, const std::string& header) {
+    return "第" + std::to_string(lineNumber) + "行\"" + text::Excerpt(header) + "\"";
+}
+
+// The first cell GBK cannot hold, named with its segment and column, when the text to save
+// has a character GBK lacks; the old file is not touched then.
+[[noreturn]] void unsavable(const SegmentTable& table, const platform::EncodingError& error) {
+    for (int r = 1; r < table.rowCount(); ++r) {
+        for (int c = 0; c < kSegmentColumns; ++c) {
+            try {
+                platform::utf8ToGbk(table.cell(c, r));
+            } catch (const platform::EncodingError& e) {
+                throw DetailFileError("数据未保存：管段\"" + text::Excerpt(text::Trim(table.cell(kColNumber, r))) + "\"的\"" +
+                                          std::string(kSegmentHeaders[c]) + "\"中的" + e.what() + "，原文件未改动！",
+                                      "错误");
+            }
+        }
+    }
+    throw DetailFileError(std::string("数据未保存：") + error.what() + "，原文件未改动！", "错误");
+}
+
 }  // namespace
 
 std::string joinDetailFields(const std::vector<std::string>& fields) {
@@ -92,6 +116,8 @@ std::string buildDetailFileText(const SegmentTable& table, std::string_view make
 }
 
 fs::path detailFileTarget(const fs::path& chosen) {
+    const std::string name = text::Trim(chosen.filename().string());
+    if (name.empty() || name == "." || name == "..") throw DetailFileError("没有给出文件名：" + chosen.string(), "错误");
     fs::path target = chosen;
     target.replace_extension(".txt");
     return target;
@@ -100,8 +126,17 @@ fs::path detailFileTarget(const fs::path& chosen) {
 fs::path saveDetailFile(const SegmentTable& table, const fs::path& chosen, std::string_view makerUrl) {
     if (table.isEmpty()) throw DetailFileError(kNothingToSave, "提示");
     fs::path target = detailFileTarget(chosen);
-    std::string bytes = platform::encodeText(buildDetailFileText(table, makerUrl), platform::TextEncoding::Gbk);
-    platform::writeFileAtomically(target, bytes);
+    std::string bytes;
+    try {
+        bytes = platform::encodeText(buildDetailFileText(table, makerUrl), platform::TextEncoding::Gbk);
+    } catch (const platform::EncodingError& e) {
+        unsavable(table, e);
+    }
+    try {
+        platform::writeFileAtomically(target, bytes);
+    } catch (const platform::FileError& e) {
+        throw DetailFileError(std::string("数据未保存：") + e.what(), "错误");
+    }
     return target;
 }
 
@@ -120,15 +155,21 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
     if (text.find('\0') != std::string::npos) refuse();
     std::vector<std::string> lines = splitLines(text);
     if (lines.empty() || lines[0].find(kHeaderMark) == std::string::npos) refuse();
+    // The number each line has in the file, for the messages.
+    std::vector<std::size_t> lineNumbers(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) lineNumbers[i] = i + 1;
 
     if (lines[0].find(kVersion100) != std::string::npos) {
-        // The older version has no additional-flow column: it is added with zeros.
-        if (lines.size() < 3) refuse();
-        std::size_t n = splitDetailLine(lines[2]).size();
-        if (n < 2) refuse();
+        // The older version has no additional-flow column: it is added with zeros, as many
+        // as line 3 has data fields.
+        if (lines.size() < 3) malformed("版本1.00的文件至少有3行，此文件只有" + std::to_string(lines.size()) + "行");
+        const std::vector<std::string> third = splitDetailLine(lines[2]);
+        const std::size_t n = third.size();
+        if (n < 2) malformed(lineName(3, n ? third[0] : "") + "只有列名，没有数据");
         std::vector<std::string> extra(n, "0");
         extra[0] = kExtraFlowHeader;
         lines.push_back(joinDetailFields(extra));
+        lineNumbers.push_back(3);
     }
 
     // Columns are matched by their header text, in any order. Every matching line must
@@ -136,14 +177,20 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
     // before the table changes.
     SegmentTable loaded = table;
     std::size_t fieldCount = 0;
-    for (const std::string& line : lines) {
-        std::vector<std::string> fields = splitDetailLine(line);
+    std::string firstName;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::string> fields = splitDetailLine(lines[i]);
         if (fields.empty()) continue;
         int col = -1;
         for (int c = 0; c < kSegmentColumns; ++c)
             if (fields[0] == kSegmentHeaders[c]) col = c;
         if (col < 0) continue;
-        if (fields.size() < 2 || (fieldCount != 0 && fields.size() != fieldCount)) refuse();
+        const std::string name = lineName(lineNumbers[i], fields[0]);
+        if (fields.size() < 2) malformed(name + "只有列名，没有数据");
+        if (fieldCount != 0 && fields.size() != fieldCount)
+            malformed(name + "有" + std::to_string(fields.size()) + "个字段，" + firstName + "有" +
+                      std::to_string(fieldCount) + "个字段，各列的字段数应相同");
+        if (fieldCount == 0) firstName = name;
         fieldCount = fields.size();
         loaded.setRowCount(static_cast<int>(fields.size()));
         for (std::size_t r = 0; r < fields.size(); ++r) loaded.setCell(col, static_cast<int>(r), std::move(fields[r]));
@@ -157,8 +204,9 @@ void loadDetailFile(const fs::path& path, SegmentTable& table) {
     std::string bytes;
     try {
         bytes = platform::readFileBytes(path);
-    } catch (const platform::FileError&) {
-        refuse();
+    } catch (const platform::FileError& e) {
+        // Missing, a folder, unreadable: what the system found, with the path.
+        throw DetailFileError(e.what(), "错误");
     }
     loadDetailBytes(bytes, table);
 }

@@ -42,18 +42,24 @@ std::vector<std::string> splitDetailLine(std::string_view line);
 std::string buildDetailFileText(const SegmentTable& table, std::string_view makerUrl);
 
 // The name the file is saved under: the chosen name with its extension replaced by ".txt".
+// A name without a file name ("DIR/", "DIR/.", blanks only) throws DetailFileError.
 std::filesystem::path detailFileTarget(const std::filesystem::path& chosen);
 
 // Saves the table (version 1.10, GBK) under detailFileTarget(chosen), replacing the file
-// atomically, and returns that name. Throws DetailFileError(kNothingToSave, "提示") for
-// the empty table; platform errors (FileError, EncodingError) pass through.
+// atomically (through a symbolic link, the file it names), and returns that name. Throws
+// DetailFileError(kNothingToSave, "提示") for the empty table, and DetailFileError with
+// the caption "错误" when the name has no file name, when a cell holds a character GBK
+// lacks (named with its segment and column; the old file is kept) or when the file
+// cannot be written (what the system found, with the path).
 std::filesystem::path saveDetailFile(const SegmentTable& table, const std::filesystem::path& chosen,
                                      std::string_view makerUrl);
 std::filesystem::path saveDetailFile(const SegmentTable& table, const std::filesystem::path& chosen);
 
-// Replaces the table's columns by those of the file (either version). A file that cannot
-// be read as a data file throws DetailFileError(kNotADetailFile, "错误") and leaves the
-// table unchanged. The totals are not touched.
+// Replaces the table's columns by those of the file (either version). Refusals throw
+// DetailFileError with the caption "错误" and leave the table unchanged: kNotADetailFile
+// for a file without the header mark (or no text at all); for a missing file, a folder or
+// an unreadable file what the system found, with the path; for a data file whose lines
+// do not fit together the line and the field counts. The totals are not touched.
 void loadDetailFile(const std::filesystem::path& path, SegmentTable& table);
 // The same from the file's bytes.
 void loadDetailBytes(std::string_view bytes, SegmentTable& table);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -143,21 +145,27 @@ TEST_F(DetailFileTest, Version100GetsZeroAdditionalFlow) {
     }
 }
 
-TEST_F(DetailFileTest, BadFilesAreRefusedAndLeaveTheTable) {
+TEST_F(DetailFileTest, BadFilesAreRefusedWithWhatIsWrongAndLeaveTheTable) {
     const std::string header = "室外详细计算文件，版本号1.10，host";
+    const std::string notADataFile = "该文件不是室外详细计算数据文件！！";
     struct Case {
         const char* what;
         std::string bytes;
+        std::string message;
     };
     const Case cases[] = {
-        {"empty file", ""},
-        {"header without the mark", gbkLines({"另一个文件", "管段编号,1-2"})},
-        {"binary bytes", std::string("\x00\x01\x02\xff\xfe\x81", 6)},
-        {"NUL after the header", utf8ToGbk(header) + std::string("\r\n\x00\x00", 4)},
-        {"truncated inside a GBK character", utf8ToGbk(header + "\r\n管段编号,1-2") + "\xB9"},
-        {"column lines of different lengths", gbkLines({header, "管段编号,1-2,2-3", "管段长度m,30.00"})},
-        {"column line without rows", gbkLines({header, "管段编号"})},
-        {"version 1.00 with two lines", gbkLines({"室外详细计算文件，版本号1.00，host", "管段编号,1-2"})},
+        // No header mark (or no text at all): not a data file.
+        {"empty file", "", notADataFile},
+        {"header without the mark", gbkLines({"另一个文件", "管段编号,1-2"}), notADataFile},
+        {"binary bytes", std::string("\x00\x01\x02\xff\xfe\x81", 6), notADataFile},
+        {"NUL after the header", utf8ToGbk(header) + std::string("\r\n\x00\x00", 4), notADataFile},
+        {"truncated inside a GBK character", utf8ToGbk(header + "\r\n管段编号,1-2") + "\xB9", notADataFile},
+        // A data file whose lines do not fit together: the line and the field counts.
+        {"column lines of different lengths", gbkLines({header, "管段编号,1-2,2-3", "未知列,x", "管段长度m,30.00"}),
+         "数据文件有误：第4行\"管段长度m\"有2个字段，第2行\"管段编号\"有3个字段，各列的字段数应相同！"},
+        {"column line without rows", gbkLines({header, "管段编号"}), "数据文件有误：第2行\"管段编号\"只有列名，没有数据！"},
+        {"version 1.00 with two lines", gbkLines({"室外详细计算文件，版本号1.00，host", "管段编号,1-2"}),
+         "数据文件有误：版本1.00的文件至少有3行，此文件只有2行！"},
     };
     for (const Case& c : cases) {
         SegmentTable t = oneChannelRow();
@@ -165,10 +173,73 @@ TEST_F(DetailFileTest, BadFilesAreRefusedAndLeaveTheTable) {
             loadDetailFile(write("bad.txt", c.bytes), t);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const DetailFileError& e) {
-            EXPECT_STREQ(e.what(), "该文件不是室外详细计算数据文件！！") << c.what;
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
             EXPECT_EQ(e.caption(), "错误");
         }
         EXPECT_EQ(t.rowCount(), 2) << c.what;
         EXPECT_EQ(t.cell(kColMaterial, 1), "梯形明沟 n=0.013 m=2") << c.what;
     }
+
+    // A file that is not there, and a folder, say so with the path.
+    fs::create_directory(dir_ / "folder.txt");
+    const struct {
+        fs::path path;
+        std::string message;
+    } paths[] = {
+        {dir_ / "missing.txt", "文件不存在：" + (dir_ / "missing.txt").string() + "（" + std::strerror(ENOENT) + "）"},
+        {dir_ / "folder.txt", "这是文件夹，不是文件：" + (dir_ / "folder.txt").string() + "（" + std::strerror(EISDIR) + "）"},
+    };
+    for (const auto& c : paths) {
+        SegmentTable t = oneChannelRow();
+        try {
+            loadDetailFile(c.path, t);
+            ADD_FAILURE() << c.path << ": accepted";
+        } catch (const DetailFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.caption(), "错误");
+        }
+        EXPECT_EQ(t.rowCount(), 2) << c.path;
+    }
+}
+
+TEST_F(DetailFileTest, ACharacterGbkLacksIsNamedWithItsCellAndTheOldFileIsKept) {
+    const fs::path target = dir_ / "data.txt";
+    const std::string old = utf8ToGbk("室外详细计算文件，版本号1.10，old\r\n");
+    std::ofstream(target, std::ios::binary) << old;
+    SegmentTable t = oneChannelRow();
+    t.setRowCount(3);
+    t.setCell(kColNumber, 2, "2-3");
+    t.setCell(kColMaterial, 2, "塑料管 5m²");  // loaded from a UTF-8 file, say
+    try {
+        saveDetailFile(t, target, "host");
+        ADD_FAILURE() << "saved";
+    } catch (const DetailFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "数据未保存：管段\"2-3\"的\"" + std::string(kSegmentHeaders[kColMaterial]) +
+                                             "\"中的字符\"²\"（U+00B2）不能用GBK编码保存，原文件未改动！");
+        EXPECT_EQ(e.caption(), "错误");
+    }
+    EXPECT_EQ(pluvora::platform::readFileBytes(target), old);
+    std::size_t files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(DetailFileTest, ANameWithoutAFileNameIsRefused) {
+    fs::create_directory(dir_ / "out");
+    const std::string folder = (dir_ / "out").string();
+    for (const std::string chosen : {folder + "/", folder + "/.", folder + "/..", folder + "/   "}) {
+        try {
+            saveDetailFile(oneChannelRow(), chosen, "host");
+            ADD_FAILURE() << chosen << ": saved";
+        } catch (const DetailFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "没有给出文件名：" + chosen);
+            EXPECT_EQ(e.caption(), "错误");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 1u);  // no ".txt" beside the folder either
+    // A name that only looks odd is a name.
+    EXPECT_EQ(saveDetailFile(oneChannelRow(), dir_ / "out" / "..data", "host"), dir_ / "out" / "..txt");
 }
