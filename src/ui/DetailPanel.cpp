@@ -307,6 +307,7 @@ void DetailPanel::openEditor(SegmentEditMode mode) {
         delete editor_;
         return;
     }
+    editor_->show();
     if (mode == SegmentEditMode::Insert) {
         // Centred on the main window, its lower edge at the grid's upper edge.
         const QRect frame = editor_->frameGeometry();
@@ -314,7 +315,6 @@ void DetailPanel::openEditor(SegmentEditMode mode) {
         const QRect main = owner->frameGeometry();
         editor_->move(main.center().x() - frame.width() / 2, gridTop.y() - frame.height());
     }
-    editor_->show();
     editor_->raise();
     editor_->activateWindow();
 }

@@ -1,0 +1,202 @@
+// Driving the detailed mode of the main window as a user does: the mode button, the
+// toolbar, the segment editor's fields, and the message boxes and file dialogs that open
+// modally on the way.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "network/SegmentEditor.h"
+#include "ui/DetailPanel.h"
+#include "ui/UnitAddModifyData.h"
+#include "ui/UnitStormCalc.h"
+
+namespace detaildriver {
+
+inline QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Answers the message boxes and file dialogs that open while it lives: a box with the next
+// queued button (OK when none is queued), a file dialog with the next queued name
+// (cancelled when none is queued). Records what it saw.
+class ModalDriver {
+public:
+    struct Box {
+        QString title, text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButtons buttons;
+    };
+    struct Dialog {
+        QString name;
+        QStringList filters;
+        QStringList selected;  // the name the dialog offered
+        QFileDialog::AcceptMode mode;
+    };
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> files;
+    std::vector<Box> boxes;
+    std::vector<Dialog> dialogs;
+
+    ModalDriver() {
+        timer_.callOnTimeout([this] { poll(); });
+        timer_.start(10);
+    }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (!box->isVisible()) return;
+            boxes.push_back({box->windowTitle(), box->text(), box->icon(),
+                             box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton,
+                             box->standardButtons()});
+            const QMessageBox::StandardButton answer = answers.empty() ? QMessageBox::Ok : answers.front();
+            if (!answers.empty()) answers.pop_front();
+            // A box of the file dialog ("replace it?") has Yes and No instead of OK and Cancel.
+            QAbstractButton* b = box->button(answer);
+            if (!b) b = box->button(answer == QMessageBox::Ok ? QMessageBox::Yes : QMessageBox::No);
+            if (b) QTest::mouseClick(b, Qt::LeftButton);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (!dialog->isVisible()) return;
+            if (dialog == answered_) {
+                // Still open: the dialog had not taken the name yet; give it again.
+                if (++waited_ % 20 == 0) {
+                    dialog->selectFile(answeredName_);
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                }
+                return;
+            }
+            answered_ = dialog;
+            waited_ = 0;
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            dialogs.push_back({dialog->objectName(), dialog->nameFilters(),
+                               QStringList{name ? name->text() : QString()}, dialog->acceptMode()});
+            if (files.empty()) {
+                dialog->reject();
+                return;
+            }
+            const QString file = files.front();
+            files.pop_front();
+            answeredName_ = file;
+            dialog->selectFile(file);
+            // Accepted from the event loop: a question it asks is answered by the next poll.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    }
+    QTimer timer_;
+    QPointer<QFileDialog> answered_;
+    QString answeredName_;
+    int waited_ = 0;
+};
+
+// Runs body on the modal widget of type T once it is open.
+template <class T>
+void whenModal(std::function<void(T*)> body) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, body] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            QPointer<T> open(w);
+            body(w);
+            // A body that stopped early (a failed check) leaves no window blocking the test.
+            if (open && open->isVisible()) open->close();
+        }
+    });
+    timer->start();
+}
+
+inline DetailPanel* detailMode(TFormStormCalc& w) {
+    QTest::mouseClick(w.findChild<QRadioButton*>("RadioButton4"), Qt::LeftButton);
+    return w.detailPanel();
+}
+
+inline QPushButton* toolbarButton(TFormStormCalc& w, int tag) {
+    return w.findChild<QPushButton*>(QString("btn_XiangSuan%1").arg(tag));
+}
+
+// The text the grid shows for column col of data row row (1 is the first); column 0 is the
+// rows' header.
+inline QString shown(const DetailPanel* panel, int col, int row) {
+    const QAbstractItemModel* m = panel->grid()->model();
+    if (col == 0) return m->headerData(row - 1, Qt::Vertical, Qt::DisplayRole).toString();
+    return m->data(m->index(row - 1, col)).toString();
+}
+inline QStringList shownColumn(const DetailPanel* panel, int col) {
+    QStringList out;
+    for (int r = 1; r <= panel->grid()->model()->rowCount(); ++r) out << shown(panel, col, r);
+    return out;
+}
+
+// Clicks data row row of the grid.
+inline void clickRow(DetailPanel* panel, int row) {
+    QTableView* grid = panel->grid();
+    const QRect cell = grid->visualRect(grid->model()->index(row - 1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Replaces a field's text as a user does: select all, type.
+inline void typeInto(QWidget* field, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+// Picks an entry of a drop-down from its open list.
+inline void pick(QComboBox* box, const QString& text) {
+    const int row = box->findText(text);
+    if (row < 0) return;
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+// One segment as typed into the editor.
+struct Segment {
+    QString length, area, material;  // area in the editor's default unit m2
+    QString width, sideSlope, slope;  // channel width and side slope; slope "" keeps the field
+};
+
+inline void fillEditor(TFormAddDetailData* editor, const Segment& seg) {
+    using F = pluvora::network::SegmentField;
+    pick(editor->findChild<QComboBox*>("cbb_Pipe"), seg.material);
+    typeInto(editor->control(F::Length), seg.length);
+    typeInto(editor->control(F::Area), seg.area);
+    if (!seg.width.isEmpty()) typeInto(editor->control(F::Width), seg.width);
+    if (!seg.sideSlope.isEmpty()) typeInto(editor->control(F::SideSlope), seg.sideSlope);
+    if (!seg.slope.isEmpty()) typeInto(editor->control(F::Slope), seg.slope);
+}
+
+// Adds segments with "输入数据": one modal editor, confirmed once per segment, then closed.
+inline void addSegments(TFormStormCalc& w, const std::vector<Segment>& segments) {
+    whenModal<TFormAddDetailData>([segments](TFormAddDetailData* editor) {
+        for (const Segment& seg : segments) {
+            fillEditor(editor, seg);
+            QTest::mouseClick(editor->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+        }
+        QTest::mouseClick(editor->findChild<QPushButton*>("btn_Close"), Qt::LeftButton);
+    });
+    QTest::mouseClick(toolbarButton(w, 1), Qt::LeftButton);
+}
+
+}  // namespace detaildriver

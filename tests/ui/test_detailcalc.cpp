@@ -1,0 +1,448 @@
+// The detailed mode of the main window driven offscreen with real keys and clicks: the
+// toolbar and grid, the row commands with their questions, the full-window table (F11),
+// and a whole run - segments typed in, 初算, save, clear, load, 复算, export - whose saved
+// files equal those of `pluvora-cli detail` on the same data and whose workbook reads back.
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "DetailDriver.h"
+#include "UiFixture.h"
+#include "calc/CalcSession.h"
+#include "text/Number.h"
+#include "ui/UnitDetailCalc.h"
+
+using namespace detaildriver;
+using pluvora::network::SegmentCommand;
+using pluvora::text::FormatFixed;
+
+namespace {
+
+// Runs pluvora-cli; its printed table is not needed.
+int runCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.start(QString(PLUVORA_BINARY_DIR) + "/pluvora-cli", arguments);
+    if (!cli.waitForFinished(60000)) return -1;
+    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
+double num(const QString& t) { return pluvora::text::textToFloat(t.toStdString()); }
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QString fixed(int decimals, double value) { return s(FormatFixed(decimals, value).c_str()); }
+
+// Clicks an item of the grid's pop-up menu.
+void clickMenuItem(DetailPanel* panel, SegmentCommand command) {
+    QTableView* grid = panel->grid();
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    auto* menu = panel->findChild<QMenu*>("PopupMenu_StringGrid");
+    QTRY_VERIFY(menu->isVisible());
+    QAction* item = panel->menuItem(command);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+}
+
+// A shortcut key pressed in the grid of the active main window.
+void shortcut(TFormStormCalc& w, DetailPanel* panel, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    panel->grid()->setFocus();
+    QTest::keyClick(panel->grid(), key, modifiers);
+}
+
+}  // namespace
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class DetailCalcTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dbDir_;
+    QString database_;
+
+    std::unique_ptr<uitest::WindowRig> rig() {
+        auto r = std::make_unique<uitest::WindowRig>();
+        r->databaseFile = database_;
+        return r;
+    }
+
+    // The window in the detailed mode with three pipe segments of 10, 20 and 30 m.
+    std::unique_ptr<TFormStormCalc> threeSegments(uitest::WindowRig& r, DetailPanel*& panel) {
+        auto w = uitest::startWindow(r.paths());
+        panel = detailMode(*w);
+        addSegments(*w, {{"10", "100", s("塑料管"), "", "", ""},
+                         {"20", "200", s("塑料管"), "", "", ""},
+                         {"30", "300", s("塑料管"), "", "", ""}});
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        database_ = dbDir_.filePath("storm.db");
+        uitest::buildFixtureDatabase(database_);
+    }
+
+    // The toolbar spans the panel, the columns are as wide as their headers, the totals
+    // start at 0.00, and the pop-up menu lists its commands with their shortcuts.
+    void panelToolbarGridAndMenu() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        QVERIFY(panel->isVisible());
+        const QStringList captions{"输入数据", "保存数据", "载入数据", "初  算", "复  算", "输出结果"};
+        const QStringList hints{"输入原始数据", "保存数据", "载入保存的数据", "锁定坡度自动计算", "锁定管径、坡度自动计算",
+                                "输入计算书到excel表格"};
+        const int tags[] = {1, 2, 3, 4, 6, 5};
+        const int width = (panel->width() - 20) / 6;
+        for (int i = 0; i < 6; ++i) {
+            QPushButton* b = toolbarButton(*w, tags[i]);
+            QCOMPARE(b->text(), captions[i]);
+            QCOMPARE(b->toolTip(), hints[i]);
+            QCOMPARE(b->width(), width);
+            if (i > 0) QCOMPARE(b->x(), toolbarButton(*w, tags[i - 1])->geometry().right() + 1 + 4);
+        }
+
+        QTableView* grid = panel->grid();
+        QCOMPARE(grid->objectName(), s("SG_DetailCalc"));
+        const QFontMetrics metrics(grid->horizontalHeader()->font());
+        QCOMPARE(grid->verticalHeader()->width(), metrics.horizontalAdvance(s("管段编号")) + 10);
+        for (int c = 1; c < 20; ++c) {
+            const QString header = grid->model()->headerData(c, Qt::Horizontal).toString();
+            QCOMPARE(grid->columnWidth(c), c == 13 ? 120 : metrics.horizontalAdvance(header) + 10);
+        }
+        QCOMPARE(grid->model()->headerData(14, Qt::Horizontal).toString(), s("管径|沟底宽(m)"));
+        QCOMPARE(grid->verticalHeader()->defaultSectionSize(), 22);
+        QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(w->findChild<QLineEdit*>("edt_TotalPipeLength")->text(), s("0.00"));
+        QCOMPARE(w->findChild<QLineEdit*>("edt_TotalAreaNum")->text(), s("0.00"));
+        QVERIFY(w->findChild<QLineEdit*>("edt_TotalAreaNum")->isReadOnly());
+
+        QStringList items;
+        for (QAction* a : panel->findChild<QMenu*>("PopupMenu_StringGrid")->actions())
+            items << (a->isSeparator() ? s("-") : a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText));
+        QCOMPARE(items, (QStringList{"添加 ...|", "修改 ...|", "插入一行|Ctrl+Ins", "删除一行|Ctrl+Del", "-", "向上移动|Ctrl+U",
+                                     "向下移动|Ctrl+D", "-", "清空所有数据|", "-", "最大化计算区|F11"}));
+
+        // The panel keeps its content through a change of mode and back.
+        QTest::mouseClick(w->findChild<QRadioButton*>("RadioButton1"), Qt::LeftButton);
+        QVERIFY(!panel->isVisible());
+        detailMode(*w);
+        QVERIFY(panel->isVisible());
+    }
+
+    // Delete asks first (Cancel is the default); moving stops at the ends; column 0 stays.
+    void deleteAndMove() {
+        auto r = rig();
+        DetailPanel* panel = nullptr;
+        auto w = threeSegments(*r, panel);
+        QTableView* grid = panel->grid();
+        ModalDriver modal;
+
+        clickRow(panel, 2);
+        modal.answers = {QMessageBox::Cancel};
+        shortcut(*w, panel, Qt::Key_Delete);
+        QCOMPARE(modal.boxes.size(), std::size_t(1));
+        QCOMPARE(modal.boxes[0].title, s("删除"));
+        QCOMPARE(modal.boxes[0].text, s("确定要删除管段“2-3”吗？"));
+        QCOMPARE(modal.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(modal.boxes[0].defaultButton, QMessageBox::Cancel);
+        QCOMPARE(shownColumn(panel, 1), (QStringList{"10.00", "20.00", "30.00"}));
+
+        // Deleting row 2 of three moves the whole former row 3 up.
+        const QStringList row3 = [&] {
+            QStringList cells;
+            for (int c = 1; c < 20; ++c) cells << shown(panel, c, 3);
+            return cells;
+        }();
+        shortcut(*w, panel, Qt::Key_Delete);
+        QCOMPARE(shownColumn(panel, 0), (QStringList{"1-2", "2-3"}));
+        QStringList row2;
+        for (int c = 1; c < 20; ++c) row2 << shown(panel, c, 2);
+        QCOMPARE(row2, row3);
+
+        // Moving the first row up and the last row down changes nothing.
+        clickRow(panel, 1);
+        shortcut(*w, panel, Qt::Key_U);
+        QCOMPARE(shownColumn(panel, 1), (QStringList{"10.00", "30.00"}));
+        QCOMPARE(panel->currentRow(), 1);
+        clickRow(panel, 2);
+        shortcut(*w, panel, Qt::Key_D);
+        QCOMPARE(shownColumn(panel, 1), (QStringList{"10.00", "30.00"}));
+        QCOMPARE(panel->currentRow(), 2);
+        // Up from row 2 swaps and the selection follows; the numbers stay.
+        shortcut(*w, panel, Qt::Key_U);
+        QCOMPARE(shownColumn(panel, 1), (QStringList{"30.00", "10.00"}));
+        QCOMPARE(shownColumn(panel, 0), (QStringList{"1-2", "2-3"}));
+        QCOMPARE(panel->currentRow(), 1);
+        shortcut(*w, panel, Qt::Key_D);
+        QCOMPARE(shownColumn(panel, 1), (QStringList{"10.00", "30.00"}));
+        QCOMPARE(panel->currentRow(), 2);
+
+        // Deleting down to the last segment leaves the empty table.
+        shortcut(*w, panel, Qt::Key_Delete);
+        clickRow(panel, 1);
+        shortcut(*w, panel, Qt::Key_Delete);
+        QCOMPARE(modal.boxes.back().text, s("确定要删除管段“1-2”吗？"));
+        QVERIFY(panel->table().isEmpty());
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(shown(panel, 0, 1), s(""));
+        // On the empty table "删除一行" asks nothing.
+        const std::size_t asked = modal.boxes.size();
+        shortcut(*w, panel, Qt::Key_Delete);
+        QCOMPARE(modal.boxes.size(), asked);
+    }
+
+    // 初算 writes the totals; clearing asks, then empties the table and resets the totals.
+    void clearWithTotals() {
+        auto r = rig();
+        DetailPanel* panel = nullptr;
+        auto w = threeSegments(*r, panel);
+        ModalDriver modal;
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        QVERIFY2(modal.boxes.empty(), modal.boxes.empty() ? "" : qPrintable(modal.boxes[0].text));
+        auto* length = w->findChild<QLineEdit*>("edt_TotalPipeLength");
+        auto* area = w->findChild<QLineEdit*>("edt_TotalAreaNum");
+        QCOMPARE(length->text(), fixed(2, 10 + 20 + 30));
+        QCOMPARE(area->text(), fixed(4, (100 + 200 + 300) / 10000.0));
+        // Column 5 of a row is column 5 plus column 6 of the row above, as written.
+        QCOMPARE(shown(panel, 5, 2), fixed(3, num(shown(panel, 5, 1)) + num(shown(panel, 6, 1))));
+
+        modal.answers = {QMessageBox::Cancel};
+        clickMenuItem(panel, SegmentCommand::ClearAll);
+        QTRY_COMPARE(modal.boxes.size(), std::size_t(1));
+        QCOMPARE(modal.boxes[0].title, s("确认"));
+        QCOMPARE(modal.boxes[0].text, s("确定要清空所有的数据吗？"));
+        QCOMPARE(modal.boxes[0].defaultButton, QMessageBox::Cancel);
+        QCOMPARE(panel->table().dataRowCount(), 3);
+
+        clickMenuItem(panel, SegmentCommand::ClearAll);
+        QTRY_COMPARE(modal.boxes.size(), std::size_t(2));
+        QVERIFY(panel->table().isEmpty());
+        QCOMPARE(panel->grid()->model()->rowCount(), 1);
+        QCOMPARE(length->text(), s("0.00"));
+        QCOMPARE(area->text(), s("0.0000"));
+        QCOMPARE(panel->grid()->model()->headerData(1, Qt::Horizontal).toString(), s("管段长度m"));
+
+        // "插入一行" on the empty table opens the editor in add mode.
+        bool added = false;
+        whenModal<TFormAddDetailData>([&](TFormAddDetailData* e) {
+            added = e->windowTitle() == s("添加数据");
+            e->close();
+        });
+        clickMenuItem(panel, SegmentCommand::Insert);
+        QTRY_VERIFY(added);
+    }
+
+    // F11 moves the whole panel into the full-window table; F11 again brings it back to
+    // its place in the main window.
+    void f11TwiceReturnsThePanel() {
+        auto r = rig();
+        DetailPanel* panel = nullptr;
+        auto w = threeSegments(*r, panel);
+        auto* frame = w->findChild<QFrame*>("Panel_CalcDetail");
+        QWidget* parent = frame->parentWidget();
+        const QRect place = frame->geometry();
+        QAction* mark = panel->menuItem(SegmentCommand::Maximise);
+        const int expectedWidth = [&] {
+            int sum = panel->grid()->verticalHeader()->width() + 4 + 10;
+            for (int c = 1; c < 20; ++c) sum += panel->grid()->columnWidth(c) + 4;
+            return std::min(sum, w->screen()->availableGeometry().width());
+        }();
+
+        bool inside = false;
+        whenModal<TFormDetailCalc>([&](TFormDetailCalc* full) {
+            inside = frame->parentWidget() == full && full->windowTitle() == s("室外详算") && mark->isChecked() &&
+                     full->height() == 518 && full->width() == expectedWidth && frame->isVisible();
+            // The shortcuts keep working inside: F11 again closes the window.
+            QTest::keyClick(panel->grid(), Qt::Key_F11);
+        });
+        clickRow(panel, 2);
+        QTest::keyClick(panel->grid(), Qt::Key_F11);
+        QVERIFY(inside);
+        QVERIFY(!w->findChild<TFormDetailCalc*>());
+        QCOMPARE(frame->parentWidget(), parent);
+        QCOMPARE(frame->geometry(), place);
+        QVERIFY(frame->isVisible());
+        QVERIFY(!mark->isChecked());
+        QCOMPARE(shownColumn(panel, 1), (QStringList{"10.00", "20.00", "30.00"}));
+    }
+
+    // A whole run. The saved files equal those of pluvora-cli detail on the same data file,
+    // byte for byte; the workbook opens and holds the table.
+    void endToEnd() {
+        QTemporaryDir work;
+        // The recycle bin of this run: home and data folder inside its folder.
+        const QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME");
+        const auto restoreEnv = qScopeGuard([home, data] {
+            qputenv("HOME", home);
+            data.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", data);
+        });
+        qputenv("HOME", work.path().toUtf8());
+        qputenv("XDG_DATA_HOME", work.filePath("data").toUtf8());
+        UrlCatcher opened;
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        ModalDriver modal;
+
+        // Saving or exporting the empty table only tells so.
+        QTest::mouseClick(toolbarButton(*w, 2), Qt::LeftButton);
+        QTest::mouseClick(toolbarButton(*w, 5), Qt::LeftButton);
+        QCOMPARE(modal.boxes.size(), std::size_t(2));
+        QCOMPARE(modal.boxes[0].title, s("提示"));
+        QCOMPARE(modal.boxes[0].text, s("没有数据可以保存！"));
+        QCOMPARE(modal.boxes[1].text, s("没有计算结果可以输出！"));
+        QVERIFY(modal.dialogs.empty());
+
+        addSegments(*w, {{"40", "2500", s("塑料管"), "", "", "5"},
+                         {"60", "4000", s("钢筋混凝土管"), "", "", "3"},
+                         {"80", "6000", s("梯形明沟"), "0.8", "1.5", "2"},
+                         {"50", "3000", s("钢筋混凝土管"), "", "", "2.5"}});
+        QCOMPARE(shownColumn(panel, 0), (QStringList{"1-2", "2-3", "3-4", "4-5"}));
+
+        // A re-calculation before any sizing stops at the first pipe without a diameter.
+        QTest::mouseClick(toolbarButton(*w, 6), Qt::LeftButton);
+        QCOMPARE(modal.boxes.back().title, s("错误"));
+        QCOMPARE(modal.boxes.back().icon, QMessageBox::Critical);
+        QCOMPARE(modal.boxes.back().text, s("在管段\"1-2\"发现错误管径数据，请检查或先初算"));
+
+        const QString raw = work.filePath("raw.txt");
+        modal.files = {raw};
+        QTest::mouseClick(toolbarButton(*w, 2), Qt::LeftButton);
+        QCOMPARE(modal.dialogs.back().name, s("SaveDialog"));
+        QCOMPARE(modal.dialogs.back().mode, QFileDialog::AcceptSave);
+        QCOMPARE(modal.dialogs.back().selected.value(0), s("室外详算数据.txt"));
+        QCOMPARE(modal.dialogs.back().filters, (QStringList{"文本文件（*.txt） (*.txt)", "文本文件（*.*） (*)"}));
+        QVERIFY(QFile::exists(raw));
+
+        // 初算, saved under a name whose extension becomes .txt.
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        const std::size_t boxesAfterPass = modal.boxes.size();
+        QVERIFY(!shown(panel, 14, 1).isEmpty());
+        QVERIFY(shown(panel, 15, 3).contains(s("0.8×")));
+        modal.files = {work.filePath("first.dat")};
+        QTest::mouseClick(toolbarButton(*w, 2), Qt::LeftButton);
+        QCOMPARE(modal.boxes.size(), boxesAfterPass);
+        const QString first = work.filePath("first.txt");
+        QVERIFY(QFile::exists(first));
+        QVERIFY(!QFile::exists(work.filePath("first.dat")));
+        QStringList calculated;
+        for (int c = 0; c < 20; ++c) calculated << shownColumn(panel, c).join('|');
+
+        // Clear, load: the same table; loading onto a table asks first (Cancel as default).
+        modal.answers = {QMessageBox::Ok};
+        clickMenuItem(panel, SegmentCommand::ClearAll);
+        QTRY_VERIFY(panel->table().isEmpty());
+        modal.files = {first};
+        QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+        QCOMPARE(modal.dialogs.back().name, s("OpenDialog"));
+        // The dialog drops the two leading blanks of the second name.
+        QCOMPARE(modal.dialogs.back().filters, (QStringList{"文本文件（*.txt） (*.txt)", "所有文件（*.*） (*)"}));
+        QStringList loaded;
+        for (int c = 0; c < 20; ++c) loaded << shownColumn(panel, c).join('|');
+        QCOMPARE(loaded, calculated);
+        modal.answers = {QMessageBox::Cancel};
+        const std::size_t dialogsBefore = modal.dialogs.size();
+        QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+        QCOMPARE(modal.boxes.back().title, s("询问"));
+        QCOMPARE(modal.boxes.back().text, s("载入数据会使现有的数据丢失，继续吗？"));
+        QCOMPARE(modal.boxes.back().icon, QMessageBox::Question);
+        QCOMPARE(modal.boxes.back().defaultButton, QMessageBox::Cancel);
+        QCOMPARE(modal.dialogs.size(), dialogsBefore);
+
+        // A file that is no data file is refused; the table stays.
+        QFile other(work.filePath("other.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("hello\r\n");
+        other.close();
+        modal.answers = {QMessageBox::Ok};
+        modal.files = {other.fileName()};
+        QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+        QCOMPARE(modal.boxes.back().title, s("错误"));
+        QCOMPARE(modal.boxes.back().text, s("该文件不是室外详细计算数据文件！！"));
+        QCOMPARE(shownColumn(panel, 1).size(), 4);
+
+        // 复算 and save.
+        QTest::mouseClick(toolbarButton(*w, 6), Qt::LeftButton);
+        const QString second = work.filePath("second.txt");
+        modal.files = {second};
+        QTest::mouseClick(toolbarButton(*w, 2), Qt::LeftButton);
+        // The re-calculation after the preliminary one keeps velocities and capacities.
+        QCOMPARE(shownColumn(panel, 17).join('|'), calculated[17]);
+        QCOMPARE(shownColumn(panel, 18).join('|'), calculated[18]);
+
+        // The command line on the same files gives the same bytes.
+        const QStringList region{"--province", s(w->session()->province().c_str()), "--city",
+                                 s(w->session()->city().c_str()), "--program-folder", w->programFolder()};
+        QCOMPARE(runCli(QStringList{"detail", raw, "--out", work.filePath("cli-first.txt")} + region), 0);
+        QCOMPARE(fileBytes(work.filePath("cli-first.txt")), fileBytes(first));
+        QCOMPARE(runCli(QStringList{"detail", work.filePath("cli-first.txt"), "--recalc", "--out",
+                                                    work.filePath("cli-second.txt")} + region),
+                 0);
+        QCOMPARE(fileBytes(work.filePath("cli-second.txt")), fileBytes(second));
+
+        // Export: the default name from province and city, the workbook opened afterwards.
+        const QString book = work.filePath("book.xlsx");
+        modal.files = {book};
+        QTest::mouseClick(toolbarButton(*w, 5), Qt::LeftButton);
+        QCOMPARE(modal.dialogs.back().name, s("ExportDialog"));
+        QCOMPARE(modal.dialogs.back().selected.value(0),
+                 s(w->session()->province().c_str()) + "-" + s(w->session()->city().c_str()) + s(" 室外详算结果.xlsx"));
+        QCOMPARE(modal.dialogs.back().filters, (QStringList{"EXCEL表格文件（*.xlsx） (*.xlsx)", "所有文件（*.*） (*)"}));
+        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(opened.urls.first().toLocalFile(), book);
+
+        QStringList expectations{"rows=4"};
+        for (int row = 1; row <= 4; ++row) {
+            const QString r14 = QString::number(13 + row);
+            expectations << "A" + r14 + "=" + shown(panel, 0, row) << "N" + r14 + "=" + shown(panel, 13, row)
+                         << "O" + r14 + "=" + shown(panel, 14, row) << "B" + r14 + "#" + shown(panel, 1, row)
+                         << "M" + r14 + "#" + shown(panel, 12, row);
+        }
+        QProcess check;
+        // The system's Python, which has openpyxl.
+        check.start(QFile::exists("/usr/bin/python3") ? s("/usr/bin/python3") : s("python3"), QStringList{QString(PLUVORA_SOURCE_DIR) + "/tests/core/network/check_workbook.py", book} +
+                                   expectations);
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError()).trimmed(), s("ok"));
+
+        // Exporting again over the workbook moves the old one into the recycle bin.
+        modal.files = {book};
+        QTest::mouseClick(toolbarButton(*w, 5), Qt::LeftButton);
+        QCOMPARE(opened.urls.size(), 2);
+        QVERIFY(QFile::exists(book));
+        QVERIFY(QFile::exists(work.filePath("data/Trash/files/book.xlsx")));
+    }
+};
+
+QTEST_MAIN(DetailCalcTest)
+#include "test_detailcalc.moc"
