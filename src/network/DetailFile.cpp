@@ -116,8 +116,7 @@ std::string buildDetailFileText(const SegmentTable& table, std::string_view make
 }
 
 fs::path detailFileTarget(const fs::path& chosen) {
-    const std::string name = text::Trim(chosen.filename().string());
-    if (name.empty() || name == "." || name == "..") throw DetailFileError("没有给出文件名：" + chosen.string(), "错误");
+    if (!platform::hasFileName(chosen)) throw DetailFileError("没有给出文件名：" + chosen.string(), "错误");
     fs::path target = chosen;
     target.replace_extension(".txt");
     return target;

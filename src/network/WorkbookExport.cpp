@@ -120,6 +120,7 @@ std::string defaultWorkbookName(const std::string& province, const std::string& 
 }
 
 fs::path workbookTarget(const fs::path& chosen) {
+    if (!platform::hasFileName(chosen)) throw WorkbookExportError("没有给出文件名：" + chosen.string(), "错误");
     fs::path target = chosen;
     target.replace_extension(".xlsx");
     return target;
@@ -131,19 +132,35 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
     const fs::path target = workbookTarget(chosen);
     auto cannotCreate = [] { return WorkbookExportError(kCannotCreateWorkbook, "错误"); };
 
+    // A target that is a symbolic link stays one: the file it names is recycled and written.
+    fs::path file;
+    try {
+        file = platform::linkedFile(target);
+    } catch (const platform::FileError& e) {
+        throw WorkbookExportError(std::string("创建文件不成功，") + e.what(), "错误");
+    }
     std::error_code ec;
-    if (fs::exists(target, ec) && options.recycle && !options.recycle(target)) throw cannotCreate();
+    if (fs::exists(file, ec) && options.recycle && !options.recycle(file)) throw cannotCreate();
 
     std::string_view package = options.templatePackage.empty() ? platform::resource("CALCBOOK") : options.templatePackage;
-    if (package.empty()) throw std::runtime_error("the program carries no workbook template");
+    if (package.empty()) throw WorkbookExportError("创建文件不成功，程序中没有计算书模板！", "错误");
 
     const int n = table.dataRowCount();
+    // The working folder holds the unpacked parts and, beside them, the new package; only
+    // the finished workbook goes to the target's folder.
     TempFolder work;
-    platform::unpackZip(package, work.path());
+    const fs::path parts = work.path() / "parts";
+    platform::unpackZip(package, parts);
+
+    // The printout covers the head and every segment row.
+    const fs::path bookPath = parts / "xl" / "workbook.xml";
+    std::string book = readText(bookPath);
+    replaceAll(book, "<!--打印末行13+N-->", std::to_string(13 + n));
+    writeText(bookPath, book);
 
     // Shared strings: the fixed 31 plus three per segment.
-    const fs::path sstPath = work.path() / "xl" / "sharedStrings.xml";
-    const fs::path sstRowPath = work.path() / "xl" / "Row_sharedStrings.xml";
+    const fs::path sstPath = parts / "xl" / "sharedStrings.xml";
+    const fs::path sstRowPath = parts / "xl" / "Row_sharedStrings.xml";
     std::string sst = readText(sstPath);
     const std::string sstRow = readText(sstRowPath);
     std::string rows;
@@ -165,8 +182,8 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
     fs::remove(sstRowPath);
 
     // Sheet rows 14 on, one per segment.
-    const fs::path sheetPath = work.path() / "xl" / "worksheets" / "sheet1.xml";
-    const fs::path sheetRowPath = work.path() / "xl" / "worksheets" / "Row_sheet1.xml";
+    const fs::path sheetPath = parts / "xl" / "worksheets" / "sheet1.xml";
+    const fs::path sheetRowPath = parts / "xl" / "worksheets" / "Row_sheet1.xml";
     std::string sheet = readText(sheetPath);
     const SheetFragment fragment = splitSheetFragment(readText(sheetRowPath));
     rows.clear();
@@ -197,18 +214,16 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
     writeText(sheetPath, sheet);
     fs::remove(sheetRowPath);
 
-    // Pack beside the target, then rename over it.
-    fs::path bin = target;
-    bin.replace_extension(".bin");
+    // Pack in the working folder, then replace the target (through a link, the file it
+    // names) atomically.
+    const fs::path packed = work.path() / "book.xlsx";
     try {
-        platform::packFolder(work.path(), bin);
+        platform::packFolder(parts, packed);
+        platform::writeFileAtomically(file, platform::readFileBytes(packed));
     } catch (const platform::ZipError&) {
         throw cannotCreate();
-    }
-    fs::rename(bin, target, ec);
-    if (ec) {
-        fs::remove(bin, ec);
-        throw cannotCreate();
+    } catch (const platform::FileError& e) {
+        throw WorkbookExportError(std::string("创建文件不成功，") + e.what(), "错误");
     }
     return target;
 }

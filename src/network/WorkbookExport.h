@@ -4,9 +4,11 @@
 // strings of that row).
 //
 // The template is unpacked into a unique temporary folder, the placeholders are replaced
-// (texts XML-escaped), the fragments are repeated once per segment, the folder is packed
-// with deflate into "<target>.bin", which is then renamed to the target. The temporary
-// folder is always removed.
+// (texts XML-escaped), the fragments are repeated once per segment, the print area is
+// extended over every segment row (the column headers repeat on each printed page), the
+// parts are packed with deflate inside the temporary folder and the package replaces the
+// target atomically. Nothing but the target is written in the target's folder; the
+// temporary folder is always removed.
 #pragma once
 
 #include <filesystem>
@@ -44,7 +46,8 @@ struct WorkbookInfo {
 
 // "%s-%s 室外详算结果.xlsx" with province and city.
 std::string defaultWorkbookName(const std::string& province, const std::string& city);
-// The chosen name with its extension replaced by ".xlsx".
+// The chosen name with its extension replaced by ".xlsx". A name without a file name
+// ("DIR/", "DIR/.", blanks only) throws WorkbookExportError.
 std::filesystem::path workbookTarget(const std::filesystem::path& chosen);
 
 // Moves an existing target out of the way (the desktop program: into the recycle bin);
@@ -59,10 +62,13 @@ struct WorkbookExportOptions {
     RecycleFunction recycle;
 };
 
-// Writes the workbook to workbookTarget(chosen) and returns that name.
-// Throws WorkbookExportError(kNothingToExport, "提示") for the empty table and
-// WorkbookExportError(kCannotCreateWorkbook, "错误") when the target cannot be written
-// (recycling refused, folder missing or not writable); nothing is left behind then.
+// Writes the workbook to workbookTarget(chosen) and returns that name; a target that is a
+// symbolic link stays one, the file it names is recycled and replaced.
+// Throws WorkbookExportError(kNothingToExport, "提示") for the empty table,
+// WorkbookExportError(kCannotCreateWorkbook, "错误") when recycling the old file is
+// refused, and WorkbookExportError("创建文件不成功，" + what the system found, with the
+// path, "错误") when the target cannot be written (folder missing or not writable, a
+// folder of that name); nothing is left behind then.
 std::filesystem::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& info,
                                            const std::filesystem::path& chosen,
                                            const WorkbookExportOptions& options = {});

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "text/Text.h"
+
 namespace pluvora::platform {
 namespace fs = std::filesystem;
 namespace {
@@ -36,9 +38,12 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
     }
 }
 
-// The file a path finally names: a symbolic link is followed (a relative link from the
-// link's own folder) until a name that is no link, which may not exist yet.
-fs::path followLinks(const fs::path& path) {
+}  // namespace
+
+FileError::FileError(const std::string& problem, fs::path path, int code)
+    : std::runtime_error(fileMessage(problem, path, code)), path_(std::move(path)), code_(code) {}
+
+fs::path linkedFile(const fs::path& path) {
     fs::path p = path;
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
@@ -50,10 +55,10 @@ fs::path followLinks(const fs::path& path) {
     failWriting(path, ELOOP);
 }
 
-}  // namespace
-
-FileError::FileError(const std::string& problem, fs::path path, int code)
-    : std::runtime_error(fileMessage(problem, path, code)), path_(std::move(path)), code_(code) {}
+bool hasFileName(const fs::path& path) {
+    const std::string name = text::Trim(path.filename().string());
+    return !name.empty() && name != "." && name != "..";
+}
 
 std::string readFileBytes(const fs::path& path) {
     auto fail = [&](int code) -> FileError {
@@ -81,7 +86,7 @@ std::string readFileBytes(const fs::path& path) {
 }
 
 void writeFileAtomically(const fs::path& requested, std::string_view bytes) {
-    const fs::path path = followLinks(requested);
+    const fs::path path = linkedFile(requested);
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());

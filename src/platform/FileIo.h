@@ -34,6 +34,14 @@ std::string readFileBytes(const std::filesystem::path& path);
 // replaced the same way, beside itself, and the link stays. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The file a path finally names: a symbolic link is followed (a relative one from the
+// link's own folder) until a name that is no link, which need not exist. Throws FileError
+// for a loop of links.
+std::filesystem::path linkedFile(const std::filesystem::path& path);
+
+// Whether the path ends in a file name: not in "/", ".", ".." or blanks only.
+bool hasFileName(const std::filesystem::path& path);
+
 // A new, empty, uniquely named file in the system's temporary folder whose name starts
 // with prefix (the system picks the rest). Throws FileError.
 std::filesystem::path createUniqueTempFile(std::string_view prefix = "tmp");

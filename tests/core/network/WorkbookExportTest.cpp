@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,6 +95,7 @@ TEST_F(WorkbookExportTest, ThreeSegmentsReadBackByARealReader) {
     EXPECT_EQ(checkWorkbook(out, {
         "rows=3",
         "A7=  地区: 广东-广州      默认管材: 塑料管",
+        "L13=附加流量\n（升/秒）", "M13=设计流量Q\n（升/秒）", "K13=单位面积\n径流量q\n（升/秒·公顷）",
         "A5=  默认重现期P(年): P=3年  ",
         "A8=  暴雨强度公式: q=2424.17(1+0.533lgP)/(t+11.0)^0.668 ",
         "A14=1-2", "B14#100", "C14#0.5", "S14#170.123", "N14=塑料管", "O14=dn400", "P14#400",
@@ -117,7 +123,7 @@ TEST_F(WorkbookExportTest, ControlCharactersFromAHandEditedFileKeepTheWorkbookRe
     EXPECT_EQ(checkWorkbook(out, {"rows=1", "A14=1-2", "N14=塑料管"}), "ok");
 }
 
-TEST_F(WorkbookExportTest, EmptyTableAndUnwritableTargets) {
+TEST_F(WorkbookExportTest, EmptyTableAndUnwritableTargetsSayWhatIsWrong) {
     SegmentTable empty;
     try {
         exportDetailWorkbook(empty, info_, dir_ / "e.xlsx");
@@ -130,33 +136,85 @@ TEST_F(WorkbookExportTest, EmptyTableAndUnwritableTargets) {
     SegmentTable t = threeSegments();
     const fs::path existing = dir_ / "old.xlsx";
     std::ofstream(existing) << "old";
+    fs::create_directory(dir_ / "folder.xlsx");
+    // A folder this process cannot write into (the administrator is not stopped by
+    // permissions; no file is ever created in the kernel's /sys).
+    fs::path readOnly = "/sys";
+    if (::geteuid() != 0) {
+        readOnly = dir_ / "read-only";
+        fs::create_directory(readOnly);
+        fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    auto withReason = [](const std::string& problem, const fs::path& p, int code) {
+        return "创建文件不成功，" + problem + "：" + p.string() + "（" + std::strerror(code) + "）";
+    };
     struct Case {
         const char* what;
         fs::path target;
         RecycleFunction recycle;
+        std::string message;
     };
     const Case cases[] = {
-        {"missing folder", dir_ / "no" / "such" / "x.xlsx", {}},
-        {"recycling refused", existing, [](const fs::path&) { return false; }},
+        {"missing folder", dir_ / "no" / "such" / "x.xlsx", {}, withReason("文件夹不存在", dir_ / "no" / "such", ENOENT)},
+        {"folder not writable", readOnly / "x.xlsx", {}, withReason("文件夹不可写入", readOnly, EACCES)},
+        {"a folder of the name", dir_ / "folder.xlsx", {}, withReason("这是文件夹，不是文件", dir_ / "folder.xlsx", EISDIR)},
+        {"recycling refused", existing, [](const fs::path&) { return false; }, "创建文件不成功，请确定文件是否被占用！"},
+        {"no file name", dir_.string() + "/", {}, "没有给出文件名：" + dir_.string() + "/"},
     };
     for (const Case& c : cases) {
         try {
             exportDetailWorkbook(t, info_, c.target, {{}, c.recycle});
             ADD_FAILURE() << c.what << ": no error";
         } catch (const WorkbookExportError& e) {
-            EXPECT_STREQ(e.what(), "创建文件不成功，请确定文件是否被占用！") << c.what;
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
             EXPECT_EQ(e.caption(), "错误");
         }
         EXPECT_TRUE(tempFolderClean()) << c.what;
     }
     EXPECT_EQ(pluvora::platform::readFileBytes(existing), "old");
-    EXPECT_FALSE(fs::exists(dir_ / "old.bin"));
+    EXPECT_FALSE(fs::exists(dir_ / ".xlsx"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder.xlsx"));
 
     // Recycling that succeeds lets the new workbook replace the old file.
     bool asked = false;
     exportDetailWorkbook(t, info_, existing, {{}, [&](const fs::path& p) { asked = p == existing; return true; }});
     EXPECT_TRUE(asked);
     EXPECT_EQ(checkWorkbook(existing, {"rows=3"}), "ok");
+    if (readOnly.parent_path() == dir_) fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+TEST_F(WorkbookExportTest, OnlyTheTargetIsWrittenBesideIt) {
+    // A file of the user's that carries the target's name with another extension.
+    const fs::path bin = dir_ / "报告.bin";
+    std::ofstream(bin, std::ios::binary) << "the user's own data";
+    const fs::path out = exportDetailWorkbook(threeSegments(), info_, dir_ / "报告.xlsx");
+    EXPECT_EQ(out, dir_ / "报告.xlsx");
+    EXPECT_EQ(pluvora::platform::readFileBytes(bin), "the user's own data");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"tmp", "报告.bin", "报告.xlsx"}));
+    EXPECT_TRUE(tempFolderClean());
+    EXPECT_EQ(checkWorkbook(out, {"rows=3"}), "ok");
+}
+
+TEST_F(WorkbookExportTest, ATargetThatIsASymbolicLinkIsWrittenThroughAndStays) {
+    fs::create_directory(dir_ / "books");
+    const fs::path real = dir_ / "books" / "book.xlsx";
+    const fs::path link = dir_ / "link.xlsx";
+    std::ofstream(real) << "old";
+    fs::create_symlink("books/book.xlsx", link);
+    fs::path recycled;
+    const fs::path out = exportDetailWorkbook(threeSegments(), info_, link, {{}, [&](const fs::path& p) {
+        recycled = p;
+        fs::remove(p);  // into the bin
+        return true;
+    }});
+    EXPECT_EQ(out, link);
+    EXPECT_EQ(recycled, real);  // the old workbook goes to the bin, not the link
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("books/book.xlsx"));
+    EXPECT_EQ(checkWorkbook(real, {"rows=3", "A16=3-4"}), "ok");
 }
 
 TEST(WorkbookNames, DefaultNameAndEscaping) {

@@ -4,8 +4,9 @@
 usage: check_workbook.py FILE [EXPECTATION ...]
 
 Always checked: the package holds no row fragments, the twelve merged ranges A1:T1 ..
-A12:T12, the print area, A4 landscape with zero margins and fit to page, the column
-widths, the header row 13 and the shared-string count 31 + 3 * (segment rows).
+A12:T12, the print area over the head and every segment row with row 13 repeated on each
+page, A4 landscape with zero margins, fit to one page wide, the column widths, the header
+row 13 and the shared-string count 31 + 3 * (segment rows).
 
 Expectations (one argument each):
   CELL=TEXT   the cell holds that text ("CELL=" means empty)
@@ -54,9 +55,18 @@ def main():
     want = sorted(f"A{r}:T{r}" for r in range(1, 13))
     if merged != want:
         fail(f"merged ranges {merged}")
-    area = ws.print_area
-    if not area or "$A$1:$T$13" not in str(area):
-        fail(f"print area {area}")
+    # The printout: the head and every segment row, the column headers (row 13) again at the
+    # top of every page, one page wide and as many pages long as the rows need.
+    area = ws.print_area or ""
+    if isinstance(area, (list, tuple)):  # one range per entry in some openpyxl versions
+        area = ",".join(area)
+    if area.split("!")[-1] != f"$A$1:$T${13 + rows}":
+        fail(f"print area {area} for {rows} rows")
+    titles = str(ws.print_title_rows or "").replace("$", "")
+    if titles != "13:13":
+        fail(f"print title rows {ws.print_title_rows}")
+    if ws.page_setup.fitToWidth not in (None, 1) or ws.page_setup.fitToHeight != 0:
+        fail(f"fit to {ws.page_setup.fitToWidth} x {ws.page_setup.fitToHeight} pages")
     ps = ws.page_setup
     if ps.orientation != "landscape" or str(ps.paperSize) != "9":
         fail(f"page setup {ps.orientation} {ps.paperSize}")
