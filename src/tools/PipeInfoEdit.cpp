@@ -60,21 +60,34 @@ bool moveRowDown(std::vector<PipeInfoRow>& rows, int& current) {
     return true;
 }
 
+namespace {
+// A diameter or roughness the searches can use: a number greater than 0.
+bool usable(const std::string& entry) {
+    const auto v = text::tryTextToFloat(entry);
+    return v && *v > 0;
+}
+}  // namespace
+
 std::vector<std::string> unusableEntries(const PipeInfoForm& form) {
     std::vector<std::string> out;
     if (form.rows.empty()) out.push_back("没有管径：这种管材将无法计算。");
     for (std::size_t i = 0; i < form.rows.size(); ++i) {
         const PipeInfoRow& row = form.rows[i];
-        const bool diameterBad = !text::tryTextToFloat(row.diameter);
-        if (!diameterBad && text::tryTextToFloat(row.inner)) continue;
-        const std::string what = diameterBad ? "管径\"" + row.diameter + "\"" : "计算内径\"" + row.inner + "\"";
-        std::string line = "第" + std::to_string(i + 1) + "行的" + what + "不是有效的数值：";
-        line += i == 0 ? "这种管材将无法计算。" : "计算只会用到它前面的" + std::to_string(i) + "个管径。";
+        const bool diameterBad = !usable(row.diameter);
+        if (!diameterBad && usable(row.inner)) continue;
+        const std::string& entry = diameterBad ? row.diameter : row.inner;
+        std::string line = "第" + std::to_string(i + 1) + "行的" + (diameterBad ? "管径" : "计算内径") + "\"" + entry +
+                           "\"不是大于0的数值：";
+        if (text::tryTextToFloat(entry))
+            line += "这一行在计算中无法使用。";  // a number the searches pass over
+        else if (i == 0)
+            line += "这种管材将无法计算。";  // the searches stop at the first entry
+        else
+            line += "计算只会用到它前面的" + std::to_string(i) + "个管径。";
         out.push_back(line);
         break;
     }
-    const auto n = text::tryTextToFloat(form.crudeRadio);
-    if (!n || !(*n > 0))
+    if (!usable(form.crudeRadio))
         out.push_back("海澄威廉系数\"" + form.crudeRadio + "\"不是大于0的数值：这种管材将无法计算。");
     return out;
 }

@@ -54,10 +54,11 @@ bool moveRowDown(std::vector<PipeInfoRow>& rows, int& current);
 // ---- Saving ----------------------------------------------------------------------------
 
 // What in the form the searches cannot use, one line per finding, empty when all is
-// usable: the first row whose diameter or inner diameter is no number (the searches stop
-// there, so later rows are lost as well), an empty list, and a roughness that is no
-// number greater than 0 (every search of the material fails). The rows are numbered from
-// 1 as the grid shows them below its header.
+// usable: the first row whose diameter or inner diameter is no number greater than 0 (an
+// entry that is no number stops the searches, so later rows are lost as well; a number of
+// 0 or less is passed over), an empty list, and a roughness that is no number greater
+// than 0 (every search of the material fails). Rows are numbered from 1 as the grid shows
+// them below its header.
 std::vector<std::string> unusableEntries(const PipeInfoForm& form);
 
 // The question shown with the findings before saving.
