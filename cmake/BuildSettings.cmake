@@ -7,5 +7,12 @@ set(PLUVORA_UPDATE_URL "https://pluvora.example.cn/zb_users/upload/storm_formula
 set(PLUVORA_UPLOAD_URL "https://pluvora.example.cn/zb_users/upload/storm_formula/upload.php" CACHE STRING "Upload script")
 set(PLUVORA_QQ_GROUP_URL "https://pluvora.example.cn/qq-group" CACHE STRING "Discussion group join link")
 set(PLUVORA_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (hex) that signs update program files")
+set(PLUVORA_UPDATE_ARCHIVE_PREFIX "https://pluvora.example.cn/zb_users/upload/storm_formula/" CACHE STRING "Where update archives lie: an archive address offered must begin with this")
+# An update is fetched only over https (plain http only to this computer, for tests).
+foreach(setting PLUVORA_UPDATE_URL PLUVORA_UPDATE_ARCHIVE_PREFIX)
+  if(NOT ${setting} MATCHES "^https://" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    message(FATAL_ERROR "${setting} must be an https address in a release build")
+  endif()
+endforeach()
 mark_as_advanced(PLUVORA_DB_PASSWORD PLUVORA_UPDATE_PUBLIC_KEY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
