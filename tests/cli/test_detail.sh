@@ -74,11 +74,58 @@ for f in other.txt random.bin empty.txt; do
     check "refused $f: message" "该文件不是室外详细计算数据文件！！" "$err"
 done
 
-# A workbook that cannot be written.
-err=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --xlsx "$dir/no/such/book.xlsx" 2>&1 >/dev/null)
-check "unwritable workbook: exit 1" 1 $?
-check "unwritable workbook: message" "创建文件不成功，请确定文件是否被占用！" "$err"
-check "unwritable workbook: no working folder left" "" "$(ls "$TMPDIR")"
+# Data files that are missing, a folder, or whose lines do not fit together say what is wrong.
+mkdir "$dir/folder.txt"
+gbk "室外详细计算文件，版本号1.10，example.invalid" "管段编号,1-2,2-3" "管段长度m,100.00" > "$dir/short.txt"
+while IFS='|' read -r f expected; do
+    err=$("$CLI" detail "$dir/$f" --province 北京 --city 北京 2>&1 >/dev/null)
+    check "refused $f: exit 1" 1 $?
+    check "refused $f: message" "$(eval "printf '%s' \"$expected\"")" "$err"
+done <<'CASES'
+nope.txt|文件不存在：$dir/nope.txt（No such file or directory）
+folder.txt|这是文件夹，不是文件：$dir/folder.txt（Is a directory）
+short.txt|数据文件有误：第3行\"管段长度m\"有2个字段，第2行\"管段编号\"有3个字段，各列的字段数应相同！
+CASES
+
+# Workbooks and data files that cannot be written say why; nothing is left behind.
+if [ "$(id -u)" = 0 ]; then readonly_dir=/sys; else readonly_dir="$dir/read-only"; mkdir "$readonly_dir"; chmod 555 "$readonly_dir"; fi
+while IFS='|' read -r option target expected; do
+    err=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 "$option" "$(eval "printf '%s' \"$target\"")" 2>&1 >/dev/null)
+    check "$option $target: exit 1" 1 $?
+    check "$option $target: message" "$(eval "printf '%s' \"$expected\"")" "$err"
+done <<'CASES'
+--xlsx|$dir/no/such/book.xlsx|创建文件不成功，文件夹不存在：$dir/no/such（No such file or directory）
+--xlsx|$readonly_dir/book.xlsx|创建文件不成功，文件夹不可写入：$readonly_dir（Permission denied）
+--xlsx|$dir/|没有给出文件名：$dir/
+--out|$dir/no/such/data.txt|数据未保存：文件夹不存在：$dir/no/such（No such file or directory）
+--out|$readonly_dir/data.txt|数据未保存：文件夹不可写入：$readonly_dir（Permission denied）
+--out|$dir/|没有给出文件名：$dir/
+CASES
+check "unwritable: no working folder left" "" "$(ls "$TMPDIR")"
+check "no file named .txt or .xlsx" "" "$(ls -A "$dir" | grep -x '\.txt\|\.xlsx')"
+
+# A table loaded from a UTF-8 file holding a character GBK lacks is not saved over the old
+# file; the message names the character and its cell.
+{ printf '\xEF\xBB\xBF'; iconv -f GBK -t UTF-8 "$dir/in.txt" | sed 's/^管段编号,1-2,/管段编号,1-2²,/'; } > "$dir/utf8.txt"
+printf 'old' > "$dir/kept.txt"
+err=$("$CLI" detail "$dir/utf8.txt" --province 北京 --city 北京 --out "$dir/kept.txt" 2>&1 >/dev/null)
+check "character GBK lacks: exit 1" 1 $?
+check "character GBK lacks: message" '数据未保存：管段"1-2²"的"管段编号"中的字符"²"（U+00B2）不能用GBK编码保存，原文件未改动！' "$err"
+check "character GBK lacks: old file kept" "old" "$(cat "$dir/kept.txt")"
+
+# Only the target is written: a file beside it named like it is the user's; a link stays a
+# link and the file it names gets the new contents.
+mkdir "$dir/books"
+printf 'own data' > "$dir/books/报告.bin"
+printf 'old' > "$dir/books/real.txt"
+ln -s real.txt "$dir/books/link.txt"
+"$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --xlsx "$dir/books/报告.xlsx" --out "$dir/books/link.txt" >/dev/null
+check "export beside a .bin: exit 0" 0 $?
+check "the .bin is untouched" "own data" "$(cat "$dir/books/报告.bin")"
+check "the folder holds the .bin, the workbook, the link and its file" "link.txt real.txt 报告.bin 报告.xlsx" \
+    "$(cd "$dir/books" && LC_ALL=C ls -A | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+check "the link stays a link" "real.txt" "$(readlink "$dir/books/link.txt")"
+check "saved through the link" 1 "$(head -1 "$dir/books/real.txt" | iconv -f GBK -t UTF-8 | grep -c '^室外详细计算文件，版本号1.10，')"
 
 # t1 and the default slope are checked as the main window checks its edits: every kind of
 # fault gives the balloon text, nothing is saved.
