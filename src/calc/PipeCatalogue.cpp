@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "database/FormulaDatabase.h"
 #include "platform/IniFile.h"
@@ -143,6 +144,39 @@ std::shared_ptr<const CustomFile> readCustomFile(const fs::path& path) {
 
 }  // namespace
 
+namespace {
+
+bool usableNumber(std::string_view entry) {
+    auto v = text::tryTextToFloat(entry);
+    return v && *v > 0;  // tryTextToFloat reads finite numbers only
+}
+
+}  // namespace
+
+std::optional<MaterialFault> findMaterialFault(const MaterialTexts& material) {
+    const auto nominal = splitList(material.diamter);
+    const auto inner = splitList(material.innerDiamter);
+    for (std::size_t i = 0; i < nominal.size(); ++i)
+        if (!usableNumber(nominal[i])) return MaterialFault{"Diamter", i + 1, nominal[i], false};
+    for (std::size_t i = 0; i < nominal.size(); ++i) {
+        if (i >= inner.size()) return MaterialFault{"InnerDiamter", i + 1, {}, true};
+        if (!usableNumber(inner[i])) return MaterialFault{"InnerDiamter", i + 1, inner[i], false};
+    }
+    if (text::TrimView(material.crudeRadio).empty()) return MaterialFault{"CrudeRadio", 0, {}, true};
+    if (!usableNumber(material.crudeRadio)) return MaterialFault{"CrudeRadio", 0, material.crudeRadio, false};
+    return std::nullopt;
+}
+
+std::string describeMaterialFault(const std::string& materialName, const MaterialFault& fault) {
+    const std::string where = "管材[" + text::Excerpt(materialName) + "]";
+    if (fault.key == "CrudeRadio")
+        return fault.missing ? where + "缺少粗糙系数CrudeRadio"
+                             : where + "的粗糙系数CrudeRadio\"" + text::Excerpt(fault.entry) + "\"不是大于0的数值";
+    const std::string item = fault.key + "第" + std::to_string(fault.position) + "项";
+    if (fault.missing) return where + "缺少" + item + "（公称直径与计算内径个数不一致）";
+    return where + "的" + item + "\"" + text::Excerpt(fault.entry) + "\"不是大于0的数值";
+}
+
 std::vector<std::string> splitList(const std::string& text) {
     std::vector<std::string> out;
     if (text.empty()) return out;
@@ -170,11 +204,20 @@ MaterialList PipeCatalogue::LoadPipeMaterials() {
         return out;
     }
     if (!custom) return out;
+    // Names compared without regard to ASCII case.
+    std::unordered_set<std::string> listed;
+    for (const auto& n : out.names) listed.insert(text::ToUpperAscii(n));
     const auto& sections = custom->sections;
-    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
-        bool listed = std::any_of(out.names.begin(), out.names.end(),
-                                  [&](const std::string& n) { return text::EqualsIgnoreAsciiCase(n, *it); });
-        if (!listed) out.names.push_back(*it);
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+        if (listed.insert(text::ToUpperAscii(*it)).second) out.names.push_back(*it);
+    for (const auto& section : sections) {
+        auto material = custom->materials.find(section);
+        if (material == custom->materials.end()) continue;
+        if (auto fault = findMaterialFault(material->second)) {
+            out.customFileError =
+                std::string(kCustomPipeFileName) + "中" + describeMaterialFault(section, *fault) + "，请检查！";
+            break;
+        }
     }
     return out;
 }

@@ -39,8 +39,30 @@ struct MaterialTexts {
 
 struct MaterialList {
     std::vector<std::string> names;  // database names in row order, then custom sections last to first
-    std::string customFileError;     // non-empty: the custom pipe file could not be read (it was skipped)
+    // Non-empty: what is wrong with the custom pipe file, for the user: it could not be read
+    // (it was then skipped), or it holds an entry that no search can use (the first such
+    // entry in file order is named; the material is still listed, so that the pipe
+    // parameter editor can mend it).
+    std::string customFileError;
 };
+
+// An entry of a material that no search can use. Every entry of Diamter and InnerDiamter
+// must be a finite decimal number above 0, every nominal diameter needs its inner diameter,
+// and CrudeRadio must be a finite decimal number above 0.
+struct MaterialFault {
+    std::string key;           // "Diamter", "InnerDiamter" or "CrudeRadio"
+    std::size_t position = 0;  // 1-based entry of the list; 0 for CrudeRadio
+    std::string entry;         // the entry as stored
+    bool missing = false;      // the entry is missing (an inner diameter, or CrudeRadio)
+};
+
+// The first fault of a material: the entries of Diamter in list order, then those of
+// InnerDiamter, then CrudeRadio; nothing when every entry is usable. Inner diameters beyond
+// the last nominal one are not looked at.
+std::optional<MaterialFault> findMaterialFault(const MaterialTexts& material);
+
+// The fault in the user's words, e.g. 管材[甲管]的Diamter第2项"nan"不是大于0的数值.
+std::string describeMaterialFault(const std::string& materialName, const MaterialFault& fault);
 
 struct RiserSize {
     std::string text;        // pre followed by diameter, e.g. "dn110"
@@ -55,7 +77,8 @@ public:
 
     // The material names for the drop-downs: table pipe in row order, then the custom
     // file's sections from the last to the first, skipping a name already listed
-    // (compared without regard to ASCII case).
+    // (compared without regard to ASCII case). The custom sections are checked in file
+    // order and the first fault is reported in customFileError.
     MaterialList LoadPipeMaterials();
 
     // The material's texts: the custom section of exactly that name (case-sensitive),

@@ -186,18 +186,10 @@ int runMaterial(const Args& args, bool json) {
             const auto texts = catalogue.readMaterialTexts(name);
             if (!texts.found) throw CommandError("没有找到管材：" + name);
             r = catalogue.ReadMaterialRecord(name);
-            // The record keeps the entries a search can use; this command is where a user
-            // checks the file, so the first entry that stops the searches is named.
-            const auto nominal = calc::splitList(texts.diamter);
-            const auto inner = calc::splitList(texts.innerDiamter);
-            const std::size_t used = r.nominalDiameters.size();
-            if (used < nominal.size()) {
-                const bool nominalBad = !text::tryTextToFloat(nominal[used]);
-                const std::string entry = nominalBad ? nominal[used] : (used < inner.size() ? inner[used] : std::string());
-                if (entry.empty() && !nominalBad)
-                    throw CommandError("出错：管材[" + name + "]的公称直径与计算内径个数不一致！");
-                throw CommandError("出错：管材[" + name + "]的管径\"" + entry + "\"不是有效的数值！");
-            }
+            // This command is where a user checks the file: the first entry that no search
+            // can use is named by key and position.
+            if (auto fault = calc::findMaterialFault(texts))
+                throw CommandError("出错：" + calc::describeMaterialFault(name, *fault) + "！");
         } catch (const CommandError&) {
             throw;
         } catch (const database::DatabaseError&) {

@@ -12,9 +12,8 @@ namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-bool sameName(std::string_view a, std::string_view b) {
-    return text::EqualsIgnoreAsciiCase(text::TrimView(a), text::TrimView(b));
-}
+// The form in which section names are indexed: trimmed, ASCII letters in upper case.
+std::string folded(std::string_view name) { return text::ToUpperAscii(text::Trim(name)); }
 
 }  // namespace
 
@@ -28,84 +27,88 @@ IniFile::IniFile(fs::path path) : path_(std::move(path)) {
         throw IniFileError("无法读取" + path_.filename().string() + "：" + e.what());
     }
     encoding_ = text.encoding;
-    const std::string& s = text.utf8;
+    const std::string_view s = text.utf8;
     std::size_t start = 0;
     while (start < s.size()) {
-        std::size_t end = s.find_first_of("\r\n", start);
-        std::string raw = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        Line line{raw, {}, {}, false, false};
-        std::string t = text::Trim(raw);
+        const std::size_t end = s.find_first_of("\r\n", start);
+        const std::string_view raw = s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        Line line{std::string(raw)};
+        const std::string_view t = text::TrimView(raw);
         if (!t.empty() && t[0] == '[') {
-            std::size_t close = t.find(']');
+            const std::size_t close = t.find(']');
             line.isSection = true;
-            line.section = text::Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            line.section = text::Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         } else if (!t.empty() && t[0] != ';') {
-            std::size_t eq = t.find('=');
-            if (eq != std::string::npos) {
+            const std::size_t eq = t.find('=');
+            if (eq != std::string_view::npos) {
                 line.isKey = true;
                 line.key = text::Trim(t.substr(0, eq));
             }
         }
         lines_.push_back(std::move(line));
-        if (end == std::string::npos) break;
+        if (end == std::string_view::npos) break;
         start = end + ((s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n') ? 2 : 1);
     }
+    reindex();
+}
+
+void IniFile::reindex() {
+    sectionLines_.clear();
+    Line* open = nullptr;  // the section line whose section the lines are in
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        Line& l = lines_[i];
+        if (!l.isSection) continue;
+        if (open) open->end = i;
+        l.firstOfName = sectionLines_.emplace(folded(l.section), i).second;
+        open = &l;
+    }
+    if (open) open->end = lines_.size();
 }
 
 std::size_t IniFile::findSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].isSection && sameName(lines_[i].section, section)) return i;
-    return npos;
+    auto it = sectionLines_.find(folded(section));
+    return it == sectionLines_.end() ? npos : it->second;
 }
 
-std::size_t IniFile::sectionEnd(std::size_t sectionLine) const {
-    std::size_t i = sectionLine + 1;
-    while (i < lines_.size() && !lines_[i].isSection) ++i;
-    return i;
-}
-
-std::size_t IniFile::findKey(std::size_t sectionLine, std::string_view key) const {
-    if (sectionLine == npos) return npos;
-    std::size_t end = sectionEnd(sectionLine);
-    for (std::size_t i = sectionLine + 1; i < end; ++i)
-        if (lines_[i].isKey && sameName(lines_[i].key, key)) return i;
+std::size_t IniFile::findKey(std::string_view section, std::string_view key) const {
+    const std::size_t s = findSection(section);
+    if (s == npos) return npos;
+    const std::string_view wanted = text::TrimView(key);
+    for (std::size_t i = s + 1; i < lines_[s].end; ++i)
+        if (lines_[i].isKey && text::EqualsIgnoreAsciiCase(lines_[i].key, wanted)) return i;
     return npos;
 }
 
 std::vector<std::string> IniFile::sections() const {
     std::vector<std::string> out;
-    for (const auto& l : lines_) {
-        if (!l.isSection) continue;
-        bool seen = false;
-        for (const auto& s : out) seen = seen || sameName(s, l.section);
-        if (!seen) out.push_back(l.section);
-    }
+    for (const auto& l : lines_)
+        if (l.isSection && l.firstOfName) out.push_back(l.section);
     return out;
 }
 
 bool IniFile::sectionExists(std::string_view section) const { return findSection(section) != npos; }
 
 bool IniFile::valueExists(std::string_view section, std::string_view key) const {
-    return findKey(findSection(section), key) != npos;
+    return findKey(section, key) != npos;
 }
 
 std::vector<std::string> IniFile::keys(std::string_view section) const {
     std::vector<std::string> out;
-    std::size_t s = findSection(section);
+    const std::size_t s = findSection(section);
     if (s == npos) return out;
-    for (std::size_t i = s + 1, end = sectionEnd(s); i < end; ++i)
+    for (std::size_t i = s + 1; i < lines_[s].end; ++i)
         if (lines_[i].isKey) out.push_back(lines_[i].key);
     return out;
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
-    std::size_t k = findKey(findSection(section), key);
+    const std::size_t k = findKey(section, key);
     if (k == npos) return std::string(def);
-    const std::string& t = lines_[k].text;
-    std::string v = text::Trim(std::string_view(t).substr(t.find('=') + 1));
+    const std::string_view t = lines_[k].text;
+    std::string_view v = text::TrimView(t.substr(t.find('=') + 1));
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    return v;
+    return std::string(v);
 }
 
 long long IniFile::readInteger(std::string_view section, std::string_view key, long long def) const {
@@ -140,17 +143,19 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         if (!lines_.empty() && !text::Trim(lines_.back().text).empty()) lines_.push_back({"", {}, {}, false, false});
         lines_.push_back({"[" + text::Trim(section) + "]", text::Trim(section), {}, true, false});
         lines_.push_back({text, {}, text::Trim(key), false, true});
+        reindex();
         return;
     }
-    std::size_t k = findKey(s, key);
+    std::size_t k = findKey(section, key);
     if (k != npos) {
         lines_[k].text = lines_[k].key + "=" + std::string(value);
         return;
     }
     // After the section's last non-blank line.
-    std::size_t at = sectionEnd(s);
+    std::size_t at = lines_[s].end;
     while (at > s + 1 && text::Trim(lines_[at - 1].text).empty()) --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{text, {}, text::Trim(key), false, true});
+    reindex();
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, long long value) {
@@ -162,14 +167,17 @@ void IniFile::writeBool(std::string_view section, std::string_view key, bool val
 }
 
 void IniFile::deleteKey(std::string_view section, std::string_view key) {
-    std::size_t k = findKey(findSection(section), key);
-    if (k != npos) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    std::size_t k = findKey(section, key);
+    if (k == npos) return;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
+    reindex();
 }
 
 void IniFile::eraseSection(std::string_view section) {
     std::size_t s = findSection(section);
     if (s == npos) return;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s), lines_.begin() + static_cast<std::ptrdiff_t>(sectionEnd(s)));
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s), lines_.begin() + static_cast<std::ptrdiff_t>(lines_[s].end));
+    reindex();
 }
 
 void IniFile::save() const {

@@ -22,12 +22,18 @@
 // Encoding: a byte-order mark (UTF-8, UTF-16) is detected, otherwise the bytes are GBK;
 // save() writes in the encoding read (GBK for a new file), CR LF line ends, atomically.
 // Names and values are UTF-8 inside.
+//
+// Cost: the sections are indexed once when the file is read (and again after a change that
+// adds or removes lines): finding a section takes constant time, finding a key a pass over
+// its section's lines, so reading the keys of every section of a large file takes time in
+// proportion to the file.
 #pragma once
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Encoding.h"
@@ -69,20 +75,27 @@ public:
 private:
     struct Line {
         std::string text;     // the line as read or made
-        std::string section;  // for section lines: the name; else empty
-        std::string key;      // for key lines: the key; else empty
+        std::string section;  // for section lines: the name (trimmed); else empty
+        std::string key;      // for key lines: the key (trimmed); else empty
         bool isSection = false;
         bool isKey = false;
+        // Kept by reindex() for section lines: one past the section's last line, and
+        // whether no section line of the same name comes before this one.
+        std::size_t end = 0;
+        bool firstOfName = false;
     };
     // Index of the first section line matching, or npos.
     std::size_t findSection(std::string_view section) const;
-    // Index of the first key line of that section matching, or npos.
-    std::size_t findKey(std::size_t sectionLine, std::string_view key) const;
-    std::size_t sectionEnd(std::size_t sectionLine) const;
+    // Index of the first key line matching in the first section matching, or npos.
+    std::size_t findKey(std::string_view section, std::string_view key) const;
+    // Sets every section line's end and firstOfName and rebuilds sectionLines_.
+    void reindex();
 
     std::filesystem::path path_;
     std::vector<Line> lines_;
     TextEncoding encoding_ = TextEncoding::Gbk;
+    // Folded section name (trimmed, ASCII upper case) -> its first section line.
+    std::unordered_map<std::string, std::size_t> sectionLines_;
 };
 
 }  // namespace pluvora::platform

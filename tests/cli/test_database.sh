@@ -69,6 +69,17 @@ check "material record" '{"name":"甲管","nominal_diameters":[100,150],"inner_d
 err=$("$CLI" material 乙管 --program-folder "$dir" 2>&1 >/dev/null); rc=$?
 check "non-numeric diameter status" 1 "$rc"
 check "non-numeric diameter message names it" 1 "$(grep -c '1S0' <<<"$err")"
+check "the first bad entry by material, key and position" '出错：管材[乙管]的Diamter第2项"1S0"不是大于0的数值！' "$err"
+err=$("$CLI" materials --program-folder "$dir" 2>&1 >/dev/null)
+check "materials names the first bad custom entry" '自定义管道.ini中管材[乙管]的Diamter第2项"1S0"不是大于0的数值，请检查！' "$err"
+printf '%s\r\n' '[丙管]' 'Diamter=100|150' 'InnerDiamter=96|nan' 'CrudeRadio=0.009' \
+    '[丁管]' 'Diamter=100' 'InnerDiamter=96' 'CrudeRadio=0' | gbk > "$dir/自定义管道.ini"
+err=$("$CLI" material 丙管 --program-folder "$dir" 2>&1 >/dev/null); rc=$?
+check "not-a-number inner diameter status" 1 "$rc"
+check "not-a-number inner diameter message" '出错：管材[丙管]的InnerDiamter第2项"nan"不是大于0的数值！' "$err"
+err=$("$CLI" material 丁管 --program-folder "$dir" 2>&1 >/dev/null); rc=$?
+check "zero roughness status" 1 "$rc"
+check "zero roughness message" '出错：管材[丁管]的粗糙系数CrudeRadio"0"不是大于0的数值！' "$err"
 "$CLI" material 没有的管 --program-folder "$dir" >/dev/null 2>&1
 check "unknown material status" 1 "$?"
 

@@ -130,3 +130,35 @@ TEST(IniFileTest, UnreadableFilesAndFailedWrites) {
     EXPECT_THROW(keep.save(), IniFileError);
     EXPECT_EQ(folder.read("keep.ini"), utf8ToGbk("[a]\r\nb=1\r\n"));
 }
+
+// Lines added or removed anywhere leave every later section and key where a lookup finds
+// it; a removed section makes the next one of the same name the one that counts.
+TEST(IniFileTest, LookupsFollowEveryChangeOfTheLines) {
+    fixture::TempFolder folder;
+    folder.write("a.ini", "[a]\r\nk=1\r\n\r\n[b]\r\nk=2\r\n[A]\r\nk=3\r\nonly=3\r\n[c]\r\nk=4\r\n");
+    IniFile ini(folder.path / "a.ini");
+    auto values = [&] {
+        std::string out;
+        for (const char* s : {"a", "b", "c", "d"}) out += ini.readString(s, "k", "-");
+        return out;
+    };
+    EXPECT_EQ(values(), "124-");
+    EXPECT_EQ(ini.readString("a", "only", "-"), "-");  // in the second section of that name
+
+    ini.writeString("a", "new", "x");  // a line inserted into the first section
+    EXPECT_EQ(values(), "124-");
+    EXPECT_EQ(ini.readString("A", "new"), "x");
+    ini.writeString("d", "k", "5");  // a section appended
+    EXPECT_EQ(values(), "1245");
+    ini.deleteKey("b", "k");
+    EXPECT_EQ(values(), "1-45");
+    ini.eraseSection("a");  // the later [A] now counts
+    EXPECT_EQ(values(), "3-45");
+    EXPECT_EQ(ini.readString("a", "only"), "3");
+    EXPECT_EQ(ini.sections(), (std::vector<std::string>{"b", "A", "c", "d"}));
+    ini.writeString("b", "k", "6");
+    EXPECT_EQ(values(), "3645");
+    EXPECT_EQ(ini.keys("A"), (std::vector<std::string>{"k", "only"}));
+    ini.save();
+    EXPECT_EQ(folder.read("a.ini"), "[b]\r\nk=6\r\n[A]\r\nk=3\r\nonly=3\r\n[c]\r\nk=4\r\n\r\n[d]\r\nk=5\r\n");
+}

@@ -128,6 +128,93 @@ TEST(PipeCatalogueTest, IncompleteOrBadCustomSections) {
     }
 }
 
+TEST(PipeCatalogueTest, EntriesNoSearchCanUseAreFound) {
+    // Every diameter entry and the roughness must be a finite decimal number above 0.
+    struct Case {
+        const char* diamter;
+        const char* inner;
+        const char* crudeRadio;  // nullptr: the key is missing
+        const char* key;         // nullptr: no fault
+        std::size_t position;
+        const char* entry;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"110|160", "103.6|152", "0.009", nullptr, 0, "", false},
+        {"0.001", "0.001", "0.001", nullptr, 0, "", false},            // the smallest in use: above 0
+        {"110", "103.6|nan", "0.009", nullptr, 0, "", false},          // a surplus inner diameter is not used
+        {"nan|inf", "103.6|152", "0.009", "Diamter", 1, "nan", false},
+        {"110|inf", "103.6|152", "0.009", "Diamter", 2, "inf", false},
+        {"110|0", "103.6|152", "0.009", "Diamter", 2, "0", false},
+        {"110|-160", "103.6|152", "0.009", "Diamter", 2, "-160", false},
+        {"110|1e999", "103.6|152", "0.009", "Diamter", 2, "1e999", false},  // beyond a double
+        {"110|", "103.6|152", "0.009", "Diamter", 2, "", false},
+        {"110|160", "103.6|NaN", "0.009", "InnerDiamter", 2, "NaN", false},
+        {"110|160", "0|152", "0.009", "InnerDiamter", 1, "0", false},
+        {"110|160", "103.6", "0.009", "InnerDiamter", 2, "", true},
+        {"110|160", "103.6|152", "nan", "CrudeRadio", 0, "nan", false},
+        {"110|160", "103.6|152", "0", "CrudeRadio", 0, "0", false},
+        {"110|160", "103.6|152", "-0.009", "CrudeRadio", 0, "-0.009", false},
+        {"110|160", "103.6|152", "inf", "CrudeRadio", 0, "inf", false},
+        {"110|160", "103.6|152", nullptr, "CrudeRadio", 0, "", true},
+        {"110|nan", "0|152", "0", "Diamter", 2, "nan", false},      // Diamter first, then the inner list,
+        {"110|160", "0|152", "0", "InnerDiamter", 1, "0", false},  // then the roughness
+    };
+    for (const auto& c : cases) {
+        MaterialTexts t;
+        t.diamter = c.diamter;
+        t.innerDiamter = c.inner;
+        t.crudeRadio = c.crudeRadio ? c.crudeRadio : "";
+        const auto where = testing::Message() << c.diamter << " / " << c.inner << " / " << (c.crudeRadio ? c.crudeRadio : "-");
+        auto fault = findMaterialFault(t);
+        ASSERT_EQ(fault.has_value(), c.key != nullptr) << where;
+        if (!fault) continue;
+        EXPECT_EQ(fault->key, c.key) << where;
+        EXPECT_EQ(fault->position, c.position) << where;
+        EXPECT_EQ(fault->entry, c.entry) << where;
+        EXPECT_EQ(fault->missing, c.missing) << where;
+    }
+}
+
+TEST(PipeCatalogueTest, FaultsAreWordedByMaterialKeyAndPosition) {
+    struct Case {
+        MaterialFault fault;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"Diamter", 3, "nan", false}, "管材[甲管]的Diamter第3项\"nan\"不是大于0的数值"},
+        {{"InnerDiamter", 1, "0", false}, "管材[甲管]的InnerDiamter第1项\"0\"不是大于0的数值"},
+        {{"InnerDiamter", 2, "", true}, "管材[甲管]缺少InnerDiamter第2项（公称直径与计算内径个数不一致）"},
+        {{"CrudeRadio", 0, "-0.01", false}, "管材[甲管]的粗糙系数CrudeRadio\"-0.01\"不是大于0的数值"},
+        {{"CrudeRadio", 0, "", true}, "管材[甲管]缺少粗糙系数CrudeRadio"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(describeMaterialFault("甲管", c.fault), c.text);
+    // A long entry is quoted at a readable length.
+    const std::string longEntry(100, '9');
+    EXPECT_EQ(describeMaterialFault("甲管", {"Diamter", 1, "x" + longEntry, false}),
+              "管材[甲管]的Diamter第1项\"x" + longEntry.substr(0, 39) + "…\"不是大于0的数值");
+}
+
+TEST(PipeCatalogueTest, TheMaterialListNamesTheFirstFaultyCustomSection) {
+    fixture::TempFolder folder;
+    writeCustom(folder,
+                "[好管]\r\nDiamter=110|160\r\nInnerDiamter=103.6|152\r\nCrudeRadio=0.009\r\n"
+                "[坏管一]\r\nDiamter=110|nan\r\nInnerDiamter=103.6|152\r\nCrudeRadio=0.009\r\n"
+                "[坏管二]\r\nDiamter=110\r\nInnerDiamter=103.6\r\nCrudeRadio=0\r\n");
+    PipeCatalogue catalogue(shared(), folder.path);
+    auto list = catalogue.LoadPipeMaterials();
+    EXPECT_EQ(list.customFileError, "自定义管道.ini中管材[坏管一]的Diamter第2项\"nan\"不是大于0的数值，请检查！");
+    // Still listed, so that the pipe parameter editor can mend them.
+    auto expected = kDatabaseNames;
+    expected.insert(expected.end(), {"坏管二", "坏管一", "好管"});
+    EXPECT_EQ(list.names, expected);
+    // The searches use the usable entries before the bad one.
+    EXPECT_EQ(catalogue.ReadMaterialRecord("坏管一").nominalDiameters, (std::vector<double>{110}));
+
+    writeCustom(folder, "[好管]\r\nDiamter=110\r\nInnerDiamter=103.6\r\nCrudeRadio=0.009\r\n");
+    EXPECT_EQ(catalogue.LoadPipeMaterials().customFileError, "");
+}
+
 TEST(PipeCatalogueTest, UnreadableCustomFileIsReportedAndKeptAsIs) {
     fixture::TempFolder folder;
     const std::string bytes = "[\xFF]\r\nDiamter=1\r\n";  // not GBK
