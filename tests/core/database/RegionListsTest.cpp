@@ -34,6 +34,27 @@ TEST(InitialsKey, LettersFromGbkCodes) {
     for (const auto& c : cases) EXPECT_EQ(initialsKey(c.name), c.key) << c.name;
 }
 
+TEST(InitialsKey, FirstAndLastCharacterOfEveryLevelOneLetter) {
+    // Level 1 runs by pinyin; each pair is the first and the last character of a letter's
+    // range (no level-1 reading begins with I, U or V).
+    struct Case {
+        const char* first;
+        const char* last;
+        const char* letter;
+    };
+    const Case cases[] = {
+        {"啊", "澳", "A"}, {"芭", "怖", "B"}, {"擦", "错", "C"}, {"搭", "堕", "D"}, {"蛾", "贰", "E"},
+        {"发", "咐", "F"}, {"噶", "过", "G"}, {"哈", "祸", "H"}, {"击", "骏", "J"}, {"喀", "阔", "K"},
+        {"垃", "络", "L"}, {"妈", "穆", "M"}, {"拿", "诺", "N"}, {"哦", "沤", "O"}, {"啪", "瀑", "P"},
+        {"期", "群", "Q"}, {"然", "弱", "R"}, {"撒", "所", "S"}, {"塌", "唾", "T"}, {"挖", "误", "W"},
+        {"昔", "迅", "X"}, {"压", "孕", "Y"}, {"匝", "座", "Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(initialsKey(c.first), c.letter) << c.first;
+        EXPECT_EQ(initialsKey(c.last), c.letter) << c.last;
+    }
+}
+
 TEST(InitialsKey, TypedTextIsTrimmedAndUpperCased) {
     EXPECT_EQ(typedKey(" bj "), "BJ");
     EXPECT_EQ(typedKey("北"), "B");

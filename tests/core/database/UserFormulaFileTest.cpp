@@ -107,6 +107,8 @@ TEST(UserFormulaLines, FirstDeletionLineAndNextFreeId) {
     EXPECT_EQ(nextFreeId({}), 50001);
     EXPECT_EQ(nextFreeId({"50001|a", "50002|b", "50003|c"}), 50004);
     EXPECT_EQ(nextFreeId({"0|50001", "//50001|x"}), 50001);  // ids on deletion and comment lines are not taken
+    // an id is compared trimmed: written with blanks around it, it is still taken
+    EXPECT_EQ(nextFreeId({" 50001 |北京|顺义|4369|1|2||3|4", "\t50002\t|x"}), 50003);
 }
 
 TEST(UserFormulaFileIo, RewriteKeepsEveryLineAndTheEncoding) {

@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BuildText, ::testing::Values(
     // free form over "1": only the numerator, labels still show it over 1
     TextCase{"FreeFormOverOne", record(17, "@", "167*2.5", "1", "", ""),
              {"q=", "167*2.5", "1", "", "(L/s.ha)"}, "q=167*2.5 (L/s.ha)", "(167*2.5)"},
+    // the denominator is compared trimmed: " 1 " is over 1 as well (the label keeps it as written)
+    TextCase{"FreeFormOverOneBlanks", record(17, "@", "167*2.5", " 1 ", "", ""),
+             {"q=", "167*2.5", " 1 ", "", "(L/s.ha)"}, "q=167*2.5 (L/s.ha)", "(167*2.5)"},
     // neither style nor "@": no formula part, empty calculation text
     TextCase{"NoStyle", record(17, "2011", "0.811", "", "8", "0.711"),
              {"q=", "", "", "", "(L/s.ha)"}, "q= (L/s.ha)", ""},
