@@ -78,6 +78,7 @@ void InputPanel::buildRows() {
     for (const pluvora::calc::InputRow& row : pluvora::calc::inputRows()) {
         const auto i = static_cast<std::size_t>(row.field);
         captionButtons_[i] = makeCaptionButton(this, row.buttonName);
+        connect(captionButtons_[i], &QPushButton::clicked, this, [this, i] { emit captionClicked(captionButtons_[i]); });
         auto* line = new QLineEdit(q(row.initialText), this);
         line->setObjectName(row.editName);
         line->resize(kEditWidth, kEditHeight);
@@ -99,6 +100,7 @@ void InputPanel::buildRows() {
 
 void InputPanel::buildMaterialRow() {
     btn_Pipe = makeCaptionButton(this, "btn_Pipe");
+    connect(btn_Pipe, &QPushButton::clicked, this, [this] { emit captionClicked(btn_Pipe); });
     btn_Pipe->setText(q(pluvora::calc::materialCaption(CalcMode::RoofSingle)));
     cbb_Pipe = new QComboBox(this);
     cbb_Pipe->setObjectName("cbb_Pipe");

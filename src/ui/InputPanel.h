@@ -73,6 +73,8 @@ signals:
     // The user changed the material selection or the "按内径计算" check.
     void materialChanged();
     void returnPeriodPicked();
+    // A caption button was clicked: its row's help picture is asked for.
+    void captionClicked(QPushButton* button);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -31,7 +32,11 @@
 #include "ui/InputPanel.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/RegionSelector.h"
+#include "ui/UnitAbout.h"
 #include "ui/UnitAddModifyFormula.h"
+#include "ui/UnitAreaDefine.h"
+#include "ui/UnitMyHint.h"
+#include "ui/DesktopServices.h"
 #include "ui/WindowActions.h"
 #include "ui/FormulaPicture.h"
 #include "ui/UnitPipeCalc.h"
@@ -169,7 +174,9 @@ void TFormStormCalc::buildWindow() {
     // The commands of this window; the others stay disabled until their windows exist.
     // The area illustration window follows its check once it exists; the check itself is
     // kept with the settings.
-    actions_->setHandler(WindowCommand::AreaIllustration, [](int) {});
+    actions_->setHandler(WindowCommand::AreaIllustration, [this](int) { menu_ShowAreaDefineClick(); });
+    actions_->setHandler(WindowCommand::About, [this](int) { menu_AboutClick(); });
+    connect(panel_, &InputPanel::captionClicked, this, [this](QPushButton* button) { helpWindow()->showFor(button); });
     actions_->setHandler(WindowCommand::Exit, [this](int) { close(); });
     actions_->setHandler(WindowCommand::Help, [this](int) { menu_HelpClick(); });
     actions_->setHandler(WindowCommand::DiscussionGroup, [this](int) { menu_QQClick(); });
@@ -196,7 +203,7 @@ void TFormStormCalc::resizeEvent(QResizeEvent* event) {
 
 void TFormStormCalc::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    // The area illustration window follows the main window once it exists.
+    if (areaDefine_) areaDefine_->followMainWindow();
 }
 
 void TFormStormCalc::layoutGroups() {
@@ -319,6 +326,7 @@ void TFormStormCalc::saveSettingsNow() {
 void TFormStormCalc::cbb_CityChange() {
     session_->showMainFormulaOnly = formula_->mainFormulaOnly();
     const std::string warning = session_->selectCity(u(region_->province()), u(region_->city()));
+    showAreaIllustration();
     const pluvora::database::CityFormulaList& list = session_->cityFormulaList();
 
     if (list.empty) {
@@ -424,7 +432,40 @@ void TFormStormCalc::menu_HelpClick() {
     const QStringList manuals =
         folder.entryList({QString::fromUtf8("软件说明书*.pdf")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
     if (manuals.isEmpty()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath(manuals.first())));
+    desktop::openWithDefaultApplication(folder.absoluteFilePath(manuals.first()));
+}
+
+TFormMyHint* TFormStormCalc::helpWindow() {
+    if (!helpWindow_) helpWindow_ = new TFormMyHint(this);
+    return helpWindow_;
+}
+
+TFormAbout* TFormStormCalc::aboutBox() {
+    if (!aboutBox_) aboutBox_ = new TFormAbout(this);
+    return aboutBox_;
+}
+
+void TFormStormCalc::menu_AboutClick() {
+    const auto& db = session_->database();
+    aboutBox()->showAbout(QString::fromUtf8(pluvora::build::kVersion), q(db.formulaTotal()), q(db.lastUpdate()));
+}
+
+void TFormStormCalc::showAreaIllustration() {
+    if (!isVisible() || !actions_->areaIllustration()->isChecked()) return;
+    if (!areaDefine_) areaDefine_ = new TFormAreaDefine(this);
+    const auto shown = areaDefine_->showArea(QDir(programFolder_).filePath("res"), region_->province(), region_->city());
+    if (shown == TFormAreaDefine::Shown::Unreadable)
+        showError(QString::fromUtf8("出错：") + QString::fromUtf8("适用范围图示无法读取"));
+}
+
+void TFormStormCalc::menu_ShowAreaDefineClick() {
+    if (!isVisible()) return;
+    if (actions_->areaIllustration()->isChecked()) {
+        showAreaIllustration();
+    } else {
+        delete areaDefine_;
+        areaDefine_ = nullptr;
+    }
 }
 
 // Each opening makes a new tool window, modal, removed when it closes.

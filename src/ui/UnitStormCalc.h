@@ -16,7 +16,10 @@ class DetailPanel;
 class FormulaSelector;
 class InputPanel;
 class RegionSelector;
+class TFormAbout;
 class TFormAddModifyFormula;
+class TFormAreaDefine;
+class TFormMyHint;
 class TFormPipeInfo;
 class WindowActions;
 
@@ -58,6 +61,11 @@ public:
     pluvora::calc::CalcSession* session() const { return session_.get(); }
     // The formula dialog, made at its first use and kept.
     TFormAddModifyFormula* formulaDialog();
+    // The area illustration (null until first shown, and after its menu item is unchecked),
+    // the help pictures and the About box (both made at their first use and kept).
+    TFormAreaDefine* areaIllustration() const { return areaDefine_; }
+    TFormMyHint* helpWindow();
+    TFormAbout* aboutBox();
 
     // The calculation driver: reads the inputs, runs the calculation of the core and
     // shows its report (or the input error, or the error message).
@@ -92,6 +100,10 @@ private:
     void chk_ShowMainFOnlyClick();
     void menu_HelpClick();
     void menu_QQClick();
+    // Shows or hides the area illustration for the selected province and city.
+    void showAreaIllustration();
+    void menu_ShowAreaDefineClick();
+    void menu_AboutClick();
     // The tools: pipe optimisation (tag 1) and channel (tag 2), the pipe parameter
     // editor, and the formula picture (tag 1 BMP, 2 JPG, 3 PNG).
     void SmallToolClick(int tag);
@@ -128,4 +140,7 @@ private:
     TFormPipeInfo* pipeInfo_{};  // made at its first opening
     DetailPanel* detail_{};
     TFormAddModifyFormula* formulaDialog_{};  // made at its first use
+    TFormAreaDefine* areaDefine_{};
+    TFormMyHint* helpWindow_{};
+    TFormAbout* aboutBox_{};
 };

@@ -1,0 +1,295 @@
+// The three small windows around the main window, offscreen: the area illustration
+// (search, docking, following, double click, the menu check), the help pictures behind
+// the caption buttons, and the About box.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+#include "BuildSettings.h"
+#include "UiFixture.h"
+#include "app/AreaIllustration.h"
+#include "app/HelpPictures.h"
+#include "database/FormulaDatabase.h"
+#include "platform/FileIo.h"
+#include "ui/UnitAreaDefine.h"
+
+namespace {
+
+QString s(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Picks an entry of a drop-down by its text through its open list, as a user does.
+void pick(QComboBox* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    view->setCurrentIndex(found.first());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(box->currentText(), text);
+}
+
+void chooseRegion(TFormStormCalc& w, const QString& province, const QString& city) {
+    pick(w.findChild<QComboBox*>("cbb_Province"), province);
+    pick(w.findChild<QComboBox*>("cbb_City"), city);
+}
+
+// Writes a picture of the given size and format into the rig's picture folder.
+void addPicture(const uitest::WindowRig& r, const QString& name, QSize size, Qt::GlobalColor colour) {
+    QDir(r.programDir.path()).mkpath("res");
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(QDir(r.programDir.path()).filePath("res/" + name)));
+}
+
+QString shownFile(TFormStormCalc& w) {
+    TFormAreaDefine* area = w.areaIllustration();
+    return area && area->isVisible() ? QFileInfo(area->pictureFile()).fileName() : QString();
+}
+
+double screenDpi(const QWidget& w) { return w.screen()->logicalDotsPerInch(); }
+
+// Runs `inspect` on the modal window opened by `open`, then closes it with `close`.
+void whileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inspectAndClose) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        inspectAndClose(modal);
+        ran = true;
+    });
+    open();
+    QVERIFY(ran);
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace
+
+class ShellWindowsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dbDir_;
+    QString database_;
+
+    std::unique_ptr<uitest::WindowRig> rig() {
+        auto r = std::make_unique<uitest::WindowRig>();
+        r->databaseFile = database_;
+        return r;
+    }
+    QAction* areaCheck(TFormStormCalc& w) { return w.findChild<QAction*>("menu_ShowAreaDefine"); }
+
+private slots:
+    void initTestCase() {
+        database_ = dbDir_.filePath("storm.db");
+        uitest::buildFixtureDatabase(database_);
+    }
+
+    // A province's JPEG stands for every city of the province; a city's picture only for
+    // that city; without a picture the window hides.
+    void pictureSearchOnCityChange() {
+        auto r = rig();
+        addPicture(*r, s("北京.jpg"), {120, 80}, Qt::red);
+        addPicture(*r, s("北京.png"), {120, 80}, Qt::green);
+        addPicture(*r, s("北京-北京(I区).png"), {120, 80}, Qt::blue);
+        addPicture(*r, s("重庆-渝中.png"), {90, 160}, Qt::yellow);
+        auto w = uitest::startWindow(r->paths());
+        QVERIFY(areaCheck(*w)->isChecked());
+
+        chooseRegion(*w, s("北京"), s("北京(I区)"));
+        QCOMPARE(shownFile(*w), s("北京.jpg"));
+        chooseRegion(*w, s("北京"), s("北京"));
+        QCOMPARE(shownFile(*w), s("北京.jpg"));
+
+        chooseRegion(*w, s("重庆"), s("渝中"));
+        QCOMPARE(shownFile(*w), s("重庆-渝中.png"));
+        chooseRegion(*w, s("重庆"), s("江北"));
+        QVERIFY(w->areaIllustration());
+        QVERIFY(!w->areaIllustration()->isVisible());
+
+        chooseRegion(*w, s("四川"), s("成都"));
+        QVERIFY(!w->areaIllustration()->isVisible());
+        // The main window keeps the focus.
+        QVERIFY(!w->areaIllustration()->isActiveWindow());
+    }
+
+    // Docked at the main window's right edge in the normal size; follows the main window
+    // while visible, stays where it is while hidden.
+    void dockedAndFollowing() {
+        auto r = rig();
+        addPicture(*r, s("北京.png"), {640, 480}, Qt::red);
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, s("北京"), s("北京"));
+        TFormAreaDefine* area = w->areaIllustration();
+        QVERIFY(area && area->isVisible());
+        const auto normal = pluvora::app::normalIllustrationSize(screenDpi(*w));
+        QCOMPARE(area->size(), QSize(normal.width, normal.height));
+        auto dockedAt = [&] {
+            const auto p = pluvora::app::illustrationPosition(w->x(), w->y(), w->frameGeometry().width());
+            return QPoint(p.x, p.y);
+        };
+        QCOMPARE(area->pos(), dockedAt());
+
+        w->move(w->pos() + QPoint(37, 21));
+        QTRY_COMPARE(area->pos(), dockedAt());
+
+        chooseRegion(*w, s("河北"), s("石家庄"));
+        QVERIFY(!area->isVisible());
+        const QPoint hiddenAt = area->pos();
+        w->move(w->pos() + QPoint(-50, 12));
+        QTRY_VERIFY(w->pos() != hiddenAt);
+        QTest::qWait(20);
+        QVERIFY(!area->isVisible());
+        QCOMPARE(area->pos(), hiddenAt);
+    }
+
+    // Double clicks toggle between the normal size and the picture's size.
+    void doubleClickTogglesTheSize() {
+        auto r = rig();
+        const QSize picture(520, 610);
+        addPicture(*r, s("北京.bmp"), picture, Qt::cyan);
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, s("北京"), s("北京"));
+        TFormAreaDefine* area = w->areaIllustration();
+        QVERIFY(area && area->isVisible());
+        QCOMPARE(QFileInfo(area->pictureFile()).suffix(), QString("bmp"));
+        auto* image = area->findChild<QWidget*>("Image_AreaDefine");
+        QCOMPARE(image->toolTip(), s("双击放大"));
+        const double dpi = screenDpi(*area);
+        const auto normal = pluvora::app::normalIllustrationSize(dpi);
+        const QSize full(pluvora::app::scaledByDpi(picture.width(), dpi), pluvora::app::scaledByDpi(picture.height(), dpi));
+
+        QTest::mouseDClick(image, Qt::LeftButton);
+        QTRY_COMPARE(area->size(), full);
+        QTest::mouseDClick(image, Qt::LeftButton);
+        QTRY_COMPARE(area->size(), QSize(normal.width, normal.height));
+        // A city change brings the normal size back.
+        QTest::mouseDClick(image, Qt::LeftButton);
+        QTRY_COMPARE(area->size(), full);
+        chooseRegion(*w, s("北京"), s("北京(I区)"));
+        QCOMPARE(area->size(), QSize(normal.width, normal.height));
+    }
+
+    // Unchecking the menu item removes the window; checking it makes a new one for the
+    // city shown.
+    void menuCheckRemovesAndRemakes() {
+        auto r = rig();
+        addPicture(*r, s("北京.png"), {200, 200}, Qt::red);
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, s("北京"), s("北京"));
+        QPointer<TFormAreaDefine> first = w->areaIllustration();
+        QVERIFY(first && first->isVisible());
+
+        areaCheck(*w)->trigger();
+        QVERIFY(!areaCheck(*w)->isChecked());
+        QVERIFY(!w->areaIllustration());
+        QVERIFY(first.isNull());
+        // Unchecked: city changes show nothing.
+        chooseRegion(*w, s("北京"), s("北京(I区)"));
+        QVERIFY(!w->areaIllustration());
+
+        areaCheck(*w)->trigger();
+        QVERIFY(areaCheck(*w)->isChecked());
+        QVERIFY(w->areaIllustration() && w->areaIllustration()->isVisible());
+        QCOMPARE(shownFile(*w), s("北京.png"));
+    }
+
+    // Each caption button opens its picture at the picture's size, titled with the caption
+    // without its colon and centred over the main window; a click on the picture closes it.
+    void captionButtonsOpenTheirPictures() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        QStringList seen;
+        for (int mode = 1; mode <= 3; ++mode) {
+            auto* radio = w->findChild<QRadioButton*>(QString("RadioButton%1").arg(mode));
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+            for (QPushButton* button : w->findChildren<QPushButton*>()) {
+                const int tag = pluvora::app::helpPictureTag(button->objectName().toStdString());
+                if (!tag || !button->isVisible()) continue;
+                const auto* picture = pluvora::app::helpPicture(tag);
+                QString caption = button->text();
+                caption.chop(1);  // "："
+                whileModal([&] { QTest::mouseClick(button, Qt::LeftButton); },
+                           [&](QWidget* hint) {
+                               QCOMPARE(hint->windowTitle(), caption);
+                               QCOMPARE(hint->size(), QSize(picture->size.width, picture->size.height));
+                               const QRect main = w->frameGeometry();
+                               QCOMPARE(hint->pos(), QPoint(main.x() + (main.width() - picture->size.width) / 2,
+                                                            main.y() + (main.height() - picture->size.height) / 2));
+                               QList<QLabel*> shown;
+                               for (QLabel* image : hint->findChildren<QLabel*>())
+                                   if (image->isVisible()) shown << image;
+                               QCOMPARE(shown.size(), 1);
+                               QCOMPARE(shown.front()->property("tag").toInt(), tag);
+                               QCOMPARE(shown.front()->pixmap().size(), QSize(picture->size.width, picture->size.height));
+                               QTest::mouseClick(shown.front(), Qt::LeftButton);
+                           });
+                QVERIFY(!QApplication::activeModalWidget());
+                seen << button->objectName();
+            }
+        }
+        // Both slopes show the same picture, each with its own title (checked above).
+        QVERIFY(seen.contains("btn_HengGuanPoDu"));
+        QVERIFY(seen.contains("btn_XuanDiaoGuanPoDu"));
+        for (const char* name : {"btn_RepeatYear", "btn_StormTime", "btn_FlowK", "btn_FlowArea", "btn_RunoffCoefficient",
+                                 "btn_CalcAreaNum", "btn_Pipe"})
+            QVERIFY2(seen.contains(name), name);
+    }
+
+    // The About box shows the version and the database's formula total and date; its link
+    // goes to the maker's site through the desktop; "确定" closes it.
+    void aboutBoxShowsTheDatabaseFacts() {
+        UrlCatcher opened;
+        QDesktopServices::setUrlHandler("https", &opened, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+        pluvora::database::FormulaDatabase db(pluvora::platform::readFileBytes(database_.toStdString()),
+                                              pluvora::build::kDatabasePassword);
+        QCOMPARE(db.open().status, pluvora::database::OpenStatus::Ok);
+
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* about = w->findChild<QAction*>("menu_About");
+        QVERIFY(about->isEnabled());
+        whileModal([&] { about->trigger(); },
+                   [&](QWidget* box) {
+                       QCOMPARE(box->windowTitle(), s("关于"));
+                       QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+                       auto text = [box](const char* name) { return box->findChild<QLabel*>(name)->text(); };
+                       QCOMPARE(text("LabelName"), QString("Pluvora"));
+                       QCOMPARE(text("LabelVersion"), s("版本：Ver") + QString::fromUtf8(pluvora::build::kVersion));
+                       QCOMPARE(text("LabelTotal"), s("公式总数：") + QString::fromStdString(db.formulaTotal()));
+                       QCOMPARE(text("LabelUpdate"), s("最后更新：") + QString::fromStdString(db.lastUpdate()));
+                       auto* link = box->findChild<QLabel*>("LabelLink");
+                       QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+                       QTest::mouseClick(box->findChild<QPushButton*>("ButtonOK"), Qt::LeftButton);
+                   });
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(pluvora::build::kMakerUrl))});
+    }
+};
+
+QTEST_MAIN(ShellWindowsTest)
+#include "test_shellwindows.moc"
