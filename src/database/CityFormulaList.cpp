@@ -49,10 +49,10 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
     list = db.formulasOfCity(province, city);
 
     // User formulas of this city replace a record of the same id and go to the end.
-    for (const auto& line : userLines) {
-        auto f = parseFormulaLine(line);
+    for (std::size_t i = 0; i < userLines.size(); ++i) {
+        auto f = parseFormulaLine(userLines[i]);
         if (!f || f->province != province || f->city != city) continue;
-        TFormulaObject rec = toFormulaObject(*f);
+        TFormulaObject rec = toFormulaObject(*f, static_cast<int>(i) + 1);
         std::erase_if(list, [&](const TFormulaObject& r) { return r.id == rec.id; });
         list.push_back(std::move(rec));
     }

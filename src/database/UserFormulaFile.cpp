@@ -43,14 +43,32 @@ std::optional<UserFormulaLine> parseFormulaLine(std::string_view line) {
     return UserFormulaLine{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
 }
 
-TFormulaObject toFormulaObject(const UserFormulaLine& line) {
+bool isFormulaType(std::int32_t type, bool freeForm) {
+    using namespace FormulaBits;
+    constexpr std::int32_t known = Q | I | UnitMask | StyleOne | StyleTwo | Lg | Ln;
+    if (type < 0 || (type & ~known) != 0) return false;
+    const std::int32_t side = type & (Q | I);
+    if ((side != Q && side != I) || (type & UnitMask) == 0) return false;
+    const std::int32_t style = type & (StyleOne | StyleTwo);
+    const std::int32_t log = type & (Lg | Ln);
+    const bool oneStyle = style == StyleOne || style == StyleTwo;
+    const bool oneLog = log == Lg || log == Ln;
+    if (freeForm) return (style == 0 || oneStyle) && (log == 0 || oneLog);
+    return oneStyle && oneLog;
+}
+
+TFormulaObject toFormulaObject(const UserFormulaLine& line, int lineNumber) {
+    auto refuse = [&](const char* what) {
+        const std::string where = lineNumber > 0 ? std::string(kUserFormulaFileName) + "第" + std::to_string(lineNumber) + "行：" : "";
+        return UserFormulaFileError(where + "自定义公式" + text::Excerpt(line.id) + "的类型\"" + text::Excerpt(line.type) +
+                                    "\"" + what + "，请检查" + kUserFormulaFileName + "！");
+    };
     TFormulaObject f;
     f.id = line.id;
     std::int32_t type = 0;
     auto [ptr, ec] = std::from_chars(line.type.data(), line.type.data() + line.type.size(), type);
-    if (line.type.empty() || ec != std::errc() || ptr != line.type.data() + line.type.size())
-        throw UserFormulaFileError("自定义公式" + line.id + "的类型\"" + line.type + "\"不是整数，请检查" +
-                                   kUserFormulaFileName + "！");
+    if (line.type.empty() || ec != std::errc() || ptr != line.type.data() + line.type.size()) throw refuse("不是整数");
+    if (!isFormulaType(type, text::TrimView(line.a1) == "@")) throw refuse("不是有效的公式类型");
     f.Formula_Type = type;
     f.a1 = line.a1;
     f.c = line.c;

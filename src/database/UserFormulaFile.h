@@ -11,6 +11,7 @@
 // keeping every line - comments and blanks included - in order.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -48,9 +49,17 @@ struct UserFormulaLine {
 };
 // The formula line's fields, or nothing for other kinds and lines of fewer than nine fields.
 std::optional<UserFormulaLine> parseFormulaLine(std::string_view line);
+// Whether a type's bits make a formula (the bits are FormulaBits; the formula dialog writes
+// a unit code 17, 34 or 50 plus a style code 256 or 512 plus a logarithm code 4096 or 8192):
+// no bit outside FormulaBits and not negative; one left side (q or i, not both); a unit
+// (L/s·ha, mm/min or both for mm/h); one style and one logarithm, each not both of its
+// kind. A free-form formula (a1 "@") needs side and unit only; a style or logarithm given
+// must still be one of its kind.
+bool isFormulaType(std::int32_t type, bool freeForm);
 // The record of a formula line: area, source and condition empty, title "自定义".
-// Throws UserFormulaFileError when the type field is no whole number.
-TFormulaObject toFormulaObject(const UserFormulaLine& line);
+// Throws UserFormulaFileError when the type field is no whole number or makes no formula;
+// the message names the line (lineNumber counted from 1; 0: not named) and the formula id.
+TFormulaObject toFormulaObject(const UserFormulaLine& line, int lineNumber = 0);
 
 // A formula line made by plain joining with "|" (no blanks around fields). Throws
 // UserFormulaFileError when a field holds "|", a line break, begins with a double quote

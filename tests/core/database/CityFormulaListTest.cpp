@@ -169,6 +169,15 @@ TEST(CityFormulaListTest, EmptySelectionAndBadUserTypes) {
 
     const std::vector<std::string> lines = {"50001|北京|北京|43x9|1|1||1|1", "50002|河北|保定|abc|1|1||1|1"};
     EXPECT_THROW(buildCityFormulaList(shared(), lines, "北京", "北京", false), UserFormulaFileError);
+    // A type whose bits make no formula is refused with its line, the others still count.
+    const std::vector<std::string> negative = {"// 注释", "50001|北京|北京|4369|1|1||1|1", "50002|北京|北京|-4369|1|1||1|1"};
+    try {
+        buildCityFormulaList(shared(), negative, "北京", "北京", false);
+        ADD_FAILURE() << "type -4369 must be refused";
+    } catch (const UserFormulaFileError& e) {
+        EXPECT_EQ(std::string(e.what()).find("自定义暴雨强度公式.txt第3行："), 0u) << e.what();
+    }
+    EXPECT_EQ(buildCityFormulaList(shared(), negative, "河北", "石家庄", false).formulas.size(), 1u);
     auto other = buildCityFormulaList(shared(), lines, "河北", "石家庄", false);  // lines of other cities do not matter
     EXPECT_EQ(other.formulas.size(), 1u);
 

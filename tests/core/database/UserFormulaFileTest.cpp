@@ -70,6 +70,68 @@ TEST(UserFormulaLines, FormulaLinesNeedNineFieldsAndAWholeNumberType) {
     }
 }
 
+TEST(UserFormulaLines, TypesWhoseBitsMakeNoFormulaAreRefused) {
+    // side q 0x01 / i 0x02, unit 0x10 / 0x20 / both, style 0x100 / 0x200, logarithm
+    // 0x1000 / 0x2000; the dialog writes 17 / 34 / 50 + 256 / 512 + 4096 / 8192
+    struct Case {
+        const char* type;
+        bool formula;   // with coefficients a1, c, b, n
+        bool freeForm;  // with a1 "@"
+    };
+    const Case cases[] = {
+        {"4369", true, true},    {"4386", true, true},    {"4402", true, true},    // 17 / 34 / 50 + 256 + 4096
+        {"8721", true, true},    {"8738", true, true},    {"8754", true, true},    // + 512 + 8192
+        {"4625", true, true},    {"8465", true, true},                             // 17 + 512 + 4096, 17 + 256 + 8192
+        {"8466", true, true},    {"4385", true, true},    // i in L/s·ha, q in mm/min: side and unit are apart
+        {"17", false, true},     {"34", false, true},     {"4113", false, true},   // no style (and no logarithm)
+        {"273", false, true},                                                      // no logarithm
+        {"-4369", false, false}, {"-1", false, false},    {"0", false, false},
+        {"4352", false, false},                           // neither side nor unit
+        {"4353", false, false},  {"4354", false, false},  // q or i without a unit
+        {"4368", false, false},                           // a unit without a side
+        {"4371", false, false},                           // both q and i
+        {"4881", false, false},                           // both styles (17 + 256 + 512 + 4096)
+        {"12561", false, false},                          // both logarithms (17 + 256 + 4096 + 8192)
+        {"4373", false, false},                           // an unknown bit (4)
+        {"70929", false, false},                          // an unknown bit (65536)
+        {"2147483647", false, false},
+    };
+    const UserFormulaLine base{"50001", "北京", "顺义", "", "2001", "0.811", "", "8", "0.711"};
+    for (const auto& c : cases) {
+        UserFormulaLine line = base;
+        line.type = c.type;
+        if (c.formula) {
+            EXPECT_EQ(toFormulaObject(line).Formula_Type, std::stoi(c.type)) << c.type;
+        } else {
+            EXPECT_THROW(toFormulaObject(line), UserFormulaFileError) << c.type;
+        }
+        line.a1 = " @ ";
+        if (c.freeForm) {
+            EXPECT_EQ(toFormulaObject(line).Formula_Type, std::stoi(c.type)) << c.type << " free form";
+        } else {
+            EXPECT_THROW(toFormulaObject(line), UserFormulaFileError) << c.type << " free form";
+        }
+    }
+}
+
+TEST(UserFormulaLines, ARefusedTypeNamesTheLineTheIdAndTheType) {
+    UserFormulaLine line{"50007", "北京", "顺义", "-4369", "2001", "0.811", "", "8", "0.711"};
+    try {
+        toFormulaObject(line, 12);
+        FAIL() << "type -4369 must be refused";
+    } catch (const UserFormulaFileError& e) {
+        EXPECT_STREQ(e.what(), "自定义暴雨强度公式.txt第12行：自定义公式50007的类型\"-4369\"不是有效的公式类型，"
+                               "请检查自定义暴雨强度公式.txt！");
+    }
+    line.type = "43x9";
+    try {
+        toFormulaObject(line, 3);
+        FAIL() << "type 43x9 must be refused";
+    } catch (const UserFormulaFileError& e) {
+        EXPECT_STREQ(e.what(), "自定义暴雨强度公式.txt第3行：自定义公式50007的类型\"43x9\"不是整数，请检查自定义暴雨强度公式.txt！");
+    }
+}
+
 TEST(UserFormulaLines, WrittenLinesReadBackAsWritten) {
     UserFormulaLine line{"50002", "北京", "顺义", "4369", "2001", "0.811", "", "8", "0.711"};
     std::string text = formatFormulaLine(line);
