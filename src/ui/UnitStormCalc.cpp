@@ -42,6 +42,7 @@
 #include "ui/UnitPipeCalc.h"
 #include "ui/UnitPipeInfo.h"
 #include "ui/UnitRectDitchCalc.h"
+#include "ui/UnitUpdate.h"
 #include "tools/FormulaPicture.h"
 #include <QComboBox>
 #include <QLabel>
@@ -187,6 +188,9 @@ void TFormStormCalc::buildWindow() {
     actions_->setHandler(WindowCommand::AddFormula, [this](int tag) { ButtonAddClick(tag); });
     actions_->setHandler(WindowCommand::ModifyFormula, [this](int) { ButtonAddClick(2); });
     actions_->setHandler(WindowCommand::DeleteFormula, [this](int) { menu_DelClick(); });
+    actions_->setHandler(WindowCommand::Update, [this](int) {
+        TFormUpdate::checkForUpdates(UpdateWindowSettings::fromBuild(programFolder_), this);
+    });
     connect(formula_, &FormulaSelector::newFormulaClicked, this, [this] { ButtonAddClick(1); });
 
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
