@@ -93,9 +93,12 @@ std::vector<calc::InputField> restoreInputTexts(const StoredSettings& s, calc::I
     return set;
 }
 
-std::optional<int> restoredPipeIndex(const StoredSettings& s, int listSize) {
+std::optional<int> restoredPipeIndex(const StoredSettings& s, calc::CalcMode mode, int listSize) {
     if (s.pipeIndex == -1) return std::nullopt;
-    return s.pipeIndex >= 0 && s.pipeIndex < listSize ? s.pipeIndex : -1;
+    if (s.pipeIndex >= 0 && s.pipeIndex < listSize) return s.pipeIndex;
+    const auto modeIndex = calc::modeMaterialIndex(mode, listSize > 0 ? static_cast<std::size_t>(listSize) : 0);
+    if (!modeIndex) return std::nullopt;
+    return static_cast<int>(*modeIndex);
 }
 
 int restoredFormulaIndex(const StoredSettings& s, int listSize) {

@@ -40,9 +40,12 @@ std::optional<calc::CalcMode> restoredMode(const StoredSettings& settings);
 // a row at its mode's text where the row says so; rows without a key keep theirs.
 // Returns the rows it set, in row order.
 std::vector<calc::InputField> restoreInputTexts(const StoredSettings& settings, calc::InputTexts& texts);
-// The pipe selector's index: nullopt when nothing is stored (−1: the selection stays);
-// −1 (no selection) for an index outside a list of listSize entries.
-std::optional<int> restoredPipeIndex(const StoredSettings& settings, int listSize);
+// The pipe selector's index in a list of listSize entries, after the change to `mode`:
+// nullopt when nothing is stored (−1: the selection stays); the stored index when the list
+// has it; otherwise (a material that no longer exists, e.g. a custom one removed since)
+// the material the mode selects (calc::modeMaterialIndex), or nullopt when the list is
+// too short for that as well. The selector is never left empty by a stored index.
+std::optional<int> restoredPipeIndex(const StoredSettings& settings, calc::CalcMode mode, int listSize);
 // The formula selector's index in a list of listSize entries; −1 (none) outside it.
 int restoredFormulaIndex(const StoredSettings& settings, int listSize);
 

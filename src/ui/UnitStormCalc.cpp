@@ -296,7 +296,7 @@ void TFormStormCalc::loadSettingsNow() {
     if (std::find(restored.begin(), restored.end(), InputField::RepeatYear) != restored.end())
         panel_->selectReturnPeriod(q(texts[InputField::RepeatYear]));
 
-    if (const auto pipe = pluvora::app::restoredPipeIndex(s, panel_->materialCount())) {
+    if (const auto pipe = pluvora::app::restoredPipeIndex(s, panel_->mode(), panel_->materialCount())) {
         panel_->selectMaterial(*pipe);
         cbb_PipeChange();
     }

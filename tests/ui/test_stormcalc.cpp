@@ -812,12 +812,32 @@ private slots:
         QCOMPARE(w->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentIndex(), 1);
     }
 
-    // A stored pipe index beyond the list leaves no material selected.
-    void pipeIndexBeyondTheList() {
-        auto r = rig();
-        writeGbkFile(r->paths().settingsFolder + "/options.ini", "[LASTDATA]\r\n管材序号=999\r\n");
-        auto w = uitest::startWindow(r->paths());
-        QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), -1);
+    // A stored pipe index beyond the list (a custom material removed since) falls back to
+    // the material the mode selects, and the report is the one for that material.
+    void pipeIndexBeyondTheListFallsBackToTheModeMaterial() {
+        const struct {
+            int modeNumber;
+            CalcMode mode;
+            int material;  // the mode's material: the fourth in the roof modes, the eighth outdoors
+            const char* index;
+        } cases[] = {
+            {1, CalcMode::RoofSingle, 3, "999"},
+            {3, CalcMode::OutdoorEstimate, 7, "999"},
+            {3, CalcMode::OutdoorEstimate, 7, "10"},  // one past the last entry (8 materials, 2 channels)
+        };
+        for (const auto& c : cases) {
+            auto r = rig();
+            writeGbkFile(r->paths().settingsFolder + "/options.ini",
+                         "[LASTDATA]\r\n省=北京\r\n市=北京\r\n汇水面积=1000\r\n计算类型序号=" +
+                             std::to_string(c.modeNumber) + "\r\n管材序号=" + c.index + "\r\n");
+            auto w = uitest::startWindow(r->paths());
+            auto* pipe = w->findChild<QComboBox*>("cbb_Pipe");
+            QCOMPARE(pipe->count(), c.modeNumber >= 3 ? 10 : 8);
+            QCOMPARE(pipe->currentIndex(), c.material);
+            const QString report = memoText(*w);
+            QVERIFY(!report.contains(s("雨水流量超出")));
+            QCOMPARE(report, expected(*w, {"北京", "北京", c.mode, {{InputField::FlowArea, "1000"}}}).report);
+        }
     }
 
     // "显示适用范围图示" toggles itself and is kept in the settings.
@@ -1058,6 +1078,34 @@ private slots:
         QVERIFY(w->findChild<QComboBox*>("cbb_Province")->isEnabled());
         w->close();
         QCOMPARE(pluvora::platform::readFileBytes(custom.toStdString()), bytes);
+    }
+
+    // A custom material with an entry no search can use is named at start-up, by material,
+    // key and position; it is still listed, so that the pipe parameter editor can mend it.
+    void unusableCustomPipeEntryIsReportedAtStartUp() {
+        const struct {
+            const char* section;
+            const char* text;
+        } cases[] = {
+            {"[坏管]\r\nDiamter=110|nan\r\nInnerDiamter=100|150\r\nCrudeRadio=0.009\r\n",
+             "出错：自定义管道.ini中管材[坏管]的Diamter第2项\"nan\"不是大于0的数值，请检查！"},
+            {"[坏管]\r\nDiamter=110|160\r\nInnerDiamter=100|-150\r\nCrudeRadio=0.009\r\n",
+             "出错：自定义管道.ini中管材[坏管]的InnerDiamter第2项\"-150\"不是大于0的数值，请检查！"},
+            {"[坏管]\r\nDiamter=110\r\nInnerDiamter=100\r\nCrudeRadio=0\r\n",
+             "出错：自定义管道.ini中管材[坏管]的粗糙系数CrudeRadio\"0\"不是大于0的数值，请检查！"},
+        };
+        for (const auto& c : cases) {
+            auto r = rig();
+            writeGbkFile(r->programDir.filePath(s("自定义管道.ini")), c.section);
+            MessageCatcher boxes;
+            auto w = uitest::startWindow(r->paths());
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QCOMPARE(boxes.boxes[0].title, s("错误"));
+            QCOMPARE(boxes.boxes[0].icon, int(QMessageBox::Critical));
+            QCOMPARE(boxes.boxes[0].text, s(c.text));
+            QVERIFY(w->findChild<QComboBox*>("cbb_Pipe")->findText(s("坏管")) >= 0);
+            QCOMPARE(w->findChild<QComboBox*>("cbb_Pipe")->currentIndex(), 3);
+        }
     }
 
     // A settings folder that cannot be made (a file stands in its way) does not keep the

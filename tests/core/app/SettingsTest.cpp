@@ -146,22 +146,38 @@ TEST(Settings, StoredTextsReplaceTheModeTextsByTheirRule) {
     }
 }
 
-TEST(Settings, StoredIndicesOutsideTheListsSelectNothing) {
+// A stored formula index outside the list selects no formula; a stored material index
+// outside the list (a custom material removed since) falls back to the material the mode
+// selects (the fourth in the roof modes, the eighth in the outdoor modes), so the selector
+// is never left empty.
+TEST(Settings, StoredIndicesOutsideTheLists) {
+    using M = calc::CalcMode;
     const struct {
         int stored;
+        M mode;
         int listSize;
         std::optional<int> pipe;
         int formula;
     } rows[] = {
-        {-1, 10, std::nullopt, -1}, {0, 10, 0, 0},   {9, 10, 9, 9},   {10, 10, -1, -1},
-        {-2, 10, -1, -1},           {0, 0, -1, -1},  {999, 10, -1, -1},
+        {-1, M::RoofSingle, 10, std::nullopt, -1},   // nothing stored: the selection stays
+        {0, M::RoofSingle, 10, 0, 0},
+        {9, M::OutdoorEstimate, 10, 9, 9},            // the last entry
+        {10, M::RoofSingle, 10, 3, -1},               // one past the last entry
+        {10, M::RoofMulti, 10, 3, -1},
+        {10, M::OutdoorEstimate, 10, 7, -1},
+        {999, M::OutdoorDetailed, 10, 7, -1},
+        {-2, M::RoofSingle, 10, 3, -1},
+        {4, M::RoofSingle, 4, 3, -1},                 // the mode's entry is the last one
+        {7, M::OutdoorEstimate, 7, std::nullopt, -1}, // too short for the mode's entry as well
+        {0, M::RoofSingle, 0, std::nullopt, -1},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::to_string(r.stored) + " of " + std::to_string(r.listSize));
+        SCOPED_TRACE(std::to_string(r.stored) + " of " + std::to_string(r.listSize) + " in mode " +
+                     std::to_string(static_cast<int>(r.mode)));
         app::StoredSettings s;
         s.pipeIndex = r.stored;
         s.formulaIndex = r.stored;
-        EXPECT_EQ(app::restoredPipeIndex(s, r.listSize), r.pipe);
+        EXPECT_EQ(app::restoredPipeIndex(s, r.mode, r.listSize), r.pipe);
         EXPECT_EQ(app::restoredFormulaIndex(s, r.listSize), r.formula);
     }
 }
