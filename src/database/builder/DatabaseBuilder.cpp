@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "text/Number.h"
+
 namespace pluvora::dbbuild {
 namespace {
 
@@ -77,10 +79,10 @@ void buildDatabase(const std::vector<TsvTable>& tables, const std::string& outPa
                     if (used != cell->size()) throw std::runtime_error(t.name + ": not a whole number: " + *cell);
                     sqlite3_bind_int64(stmt.get(), idx, v);
                 } else if (type == "REAL") {
-                    std::size_t used = 0;
-                    double v = std::stod(*cell, &used);
-                    if (used != cell->size()) throw std::runtime_error(t.name + ": not a number: " + *cell);
-                    sqlite3_bind_double(stmt.get(), idx, v);
+                    // A decimal point in every locale (std::stod would follow the process's).
+                    const auto v = text::tryTextToFloat(*cell);
+                    if (!v) throw std::runtime_error(t.name + ": not a number: " + *cell);
+                    sqlite3_bind_double(stmt.get(), idx, *v);
                 } else {
                     sqlite3_bind_text(stmt.get(), idx, cell->data(), static_cast<int>(cell->size()), SQLITE_TRANSIENT);
                 }
