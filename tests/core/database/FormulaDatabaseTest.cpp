@@ -133,8 +133,41 @@ TEST(FormulaDatabaseOpen, ShippedDatabaseOpensWithTheBuildPassword) {
     auto r = db.open();
     EXPECT_EQ(r.status, OpenStatus::Ok) << r.message;
     EXPECT_EQ(db.version(), pluvora::build::kVersion);
-    EXPECT_NO_THROW(db.provinces());
-    EXPECT_NO_THROW(db.allPipes());
+
+    // It holds what the shipped tables hold: the provinces of the visible formula rows and
+    // every pipe row in stored order.
+    const auto tables = pluvora::dbbuild::loadTablesFromFolder(std::string(PLUVORA_SOURCE_DIR) + "/resources/data");
+    auto tableNamed = [&](const std::string& name) -> const pluvora::dbbuild::TsvTable& {
+        auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.name == name; });
+        if (it == tables.end()) throw std::runtime_error("no table " + name);
+        return *it;
+    };
+    auto column = [](const pluvora::dbbuild::TsvTable& t, const std::string& name) {
+        for (std::size_t i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].name == name) return i;
+        throw std::runtime_error("no column " + name);
+    };
+    const auto& storm = tableNamed("storm");
+    const std::size_t province = column(storm, "province"), hide = column(storm, "hide");
+    std::vector<std::string> expectedProvinces;
+    for (const auto& row : storm.rows)
+        if (!row[hide] || row[hide]->empty()) expectedProvinces.push_back(row[province].value_or(""));
+    std::sort(expectedProvinces.begin(), expectedProvinces.end());
+    expectedProvinces.erase(std::unique(expectedProvinces.begin(), expectedProvinces.end()), expectedProvinces.end());
+    auto provinces = db.provinces();
+    std::sort(provinces.begin(), provinces.end());
+    EXPECT_EQ(provinces, expectedProvinces);
+
+    const auto& pipe = tableNamed("pipe");
+    const auto pipes = db.allPipes();
+    ASSERT_EQ(pipes.size(), pipe.rows.size());
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        const auto& row = pipe.rows[i];
+        EXPECT_EQ(pipes[i].PipeName, row[column(pipe, "PipeName")].value_or("")) << i;
+        EXPECT_EQ(pipes[i].Diamter, row[column(pipe, "Diamter")].value_or("")) << i;
+        EXPECT_EQ(pipes[i].InnerDiamter, row[column(pipe, "InnerDiamter")].value_or("")) << i;
+        EXPECT_EQ(pipes[i].CrudeRadio, pluvora::text::textToFloat(row[column(pipe, "CrudeRadio")].value_or(""))) << i;
+    }
 }
 
 TEST(FormulaDatabaseOpen, ReadingNeverChangesTheCopy) {
