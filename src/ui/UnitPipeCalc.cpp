@@ -1,0 +1,192 @@
+#include "ui/UnitPipeCalc.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "calc/CalcSession.h"
+#include "ui/BalloonHint.h"
+#include "ui/ToolWindowKit.h"
+
+using namespace pluvora::tools;
+using toolkit::q;
+using toolkit::u;
+
+namespace {
+constexpr int kBalloonTimeoutMs = 5000;
+
+QLabel* caption(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(name);
+    label->setGeometry(x, y, w, 24);
+    return label;
+}
+}  // namespace
+
+TFormPipeCalc::TFormPipeCalc(QWidget* parent, pluvora::calc::CalcSession& session, const PipeToolStart& start)
+    : QDialog(parent), session_(session) {
+    // FormCreate
+    IsCalcing = false;
+    buildControls();
+
+    const PipeToolSetup setup = pipeToolSetup(start);
+    for (const auto& name : setup.materials) cbb_Pipe->addItem(q(name));
+    cbb_Pipe->setCurrentIndex(setup.selected);
+    edt_PoDu->setText(q(setup.slopeText));
+    cbb_Flow->setCurrentIndex(0);
+    edt_Flow->setText(q(setup.flowText));
+    rb_ByPoDuClick();
+    cbb_PipeChange();
+
+    connect(cbb_Pipe, &QComboBox::currentIndexChanged, this, [this](int) { cbb_PipeChange(); });
+}
+
+void TFormPipeCalc::buildControls() {
+    setObjectName("FormPipeCalc");
+    setWindowTitle(QString::fromUtf8("雨水管优化计算"));
+    setFont(toolkit::toolFont());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    caption(this, "lbl_Pipe", "管道材质：", 16, 12, 72);
+    cbb_Pipe = new QComboBox(this);
+    cbb_Pipe->setObjectName("cbb_Pipe");
+    cbb_Pipe->setGeometry(90, 12, 250, 24);
+
+    caption(this, "lbl_Flow", "雨水流量：", 16, 44, 72);
+    edt_Flow = new QLineEdit(QStringLiteral("10"), this);
+    edt_Flow->setObjectName("edt_Flow");
+    edt_Flow->setPlaceholderText(QString::fromUtf8("雨水流量"));
+    edt_Flow->setAlignment(Qt::AlignCenter);
+    edt_Flow->setGeometry(90, 44, 150, 24);
+    cbb_Flow = new QComboBox(this);
+    cbb_Flow->setObjectName("cbb_Flow");
+    for (const char* unit : kFlowUnitTexts) cbb_Flow->addItem(QString::fromUtf8(unit));
+    cbb_Flow->setGeometry(246, 44, 94, 24);
+
+    chk_CalcByInner = new QCheckBox(QString::fromUtf8("按内径计算"), this);
+    chk_CalcByInner->setObjectName("chk_CalcByInner");
+    chk_CalcByInner->setChecked(true);
+    chk_CalcByInner->setGeometry(90, 74, 150, 24);
+
+    rb_ByPoDu = new QRadioButton(QString::fromUtf8("已知管道坡度"), this);
+    rb_ByPoDu->setObjectName("rb_ByPoDu");
+    rb_ByPoDu->setChecked(true);
+    rb_ByPoDu->setGeometry(16, 106, 110, 24);
+    lbl_PoDu = caption(this, "lbl_PoDu", "管道坡度：", 130, 106, 68);
+    edt_PoDu = new QLineEdit(QStringLiteral("10"), this);
+    edt_PoDu->setObjectName("edt_PoDu");
+    edt_PoDu->setPlaceholderText(QString::fromUtf8("管道坡度"));
+    edt_PoDu->setAlignment(Qt::AlignCenter);
+    edt_PoDu->setGeometry(200, 106, 120, 24);
+    lbl_PoDuUnit = caption(this, "lbl_PoDuUnit", "‰", 324, 106, 16);
+
+    rb_ByDiameter = new QRadioButton(QString::fromUtf8("已知雨水管径"), this);
+    rb_ByDiameter->setObjectName("rb_ByDiameter");
+    rb_ByDiameter->setGeometry(16, 138, 110, 24);
+    lbl_Diameter = caption(this, "lbl_Diameter", "雨水管径：", 130, 138, 68);
+    cbb_Diameter = new QComboBox(this);
+    cbb_Diameter->setObjectName("cbb_Diameter");
+    cbb_Diameter->setEnabled(false);
+    cbb_Diameter->setGeometry(200, 138, 140, 24);
+
+    lbl_RealFlow = new QLabel(QString::fromUtf8("雨水管道最大排水量：100.00 L/s (100.00 m3/h)"), this);
+    lbl_RealFlow->setObjectName("lbl_RealFlow");
+    lbl_RealFlow->setAlignment(Qt::AlignCenter);
+    lbl_RealFlow->setGeometry(8, 172, 344, 24);
+
+    btn_Calc = new QPushButton(QString::fromUtf8("计  算"), this);
+    btn_Calc->setObjectName("btn_Calc");
+    btn_Calc->setGeometry(90, 208, 80, 28);
+    Button1 = new QPushButton(QString::fromUtf8("退  出"), this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(190, 208, 80, 28);
+
+    BalloonHint1 = new BalloonHint(this);
+    BalloonHint1->setObjectName("BalloonHint1");
+    setFixedSize(360, 248);
+
+    auto* filter = new toolkit::NumberEditFilter(this);
+    filter->watch(edt_PoDu);  // edt_PoDuKeyPress, for both edits
+    filter->watch(edt_Flow);
+    connect(rb_ByPoDu, &QRadioButton::clicked, this, &TFormPipeCalc::rb_ByPoDuClick);
+    connect(rb_ByDiameter, &QRadioButton::clicked, this, &TFormPipeCalc::rb_ByPoDuClick);
+    connect(btn_Calc, &QPushButton::clicked, this, &TFormPipeCalc::btn_CalcClick);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TFormPipeCalc::rb_ByPoDuClick() {
+    const bool bySlope = rb_ByPoDu->isChecked();
+    lbl_PoDu->setEnabled(bySlope);
+    edt_PoDu->setEnabled(bySlope);
+    lbl_Diameter->setEnabled(!bySlope);
+    cbb_Diameter->setEnabled(!bySlope);
+}
+
+void TFormPipeCalc::cbb_PipeChange() {
+    cbb_Diameter->clear();
+    try {
+        const auto texts = session_.catalogue().readMaterialTexts(u(cbb_Pipe->currentText()));
+        for (const auto& entry : diameterEntries(texts)) cbb_Diameter->addItem(q(entry));
+    } catch (const std::exception& e) {
+        toolkit::showError(this, q(e.what()));
+    }
+    cbb_Diameter->setCurrentIndex(-1);
+    btn_CalcClick();
+}
+
+PipeToolRequest TFormPipeCalc::request() const {
+    PipeToolRequest r;
+    r.flowText = u(edt_Flow->text());
+    r.flowUnit = static_cast<FlowUnit>(std::max(0, cbb_Flow->currentIndex()));
+    r.byInnerDiameter = chk_CalcByInner->isChecked();
+    r.mode = rb_ByPoDu->isChecked() ? PipeToolMode::SlopeKnown : PipeToolMode::DiameterKnown;
+    r.slopeText = u(edt_PoDu->text());
+    if (cbb_Diameter->currentIndex() >= 0) r.diameterEntry = u(cbb_Diameter->currentText());
+    return r;
+}
+
+void TFormPipeCalc::showInputError(QLineEdit* edit, const QString& text) {
+    // While the window is being set up an invalid value shows nothing.
+    if (!isVisible()) return;
+    edit->setFocus();
+    BalloonHint1->showAt(edit, QString(), text, BalloonHint::Icon::Error, kBalloonTimeoutMs);
+}
+
+void TFormPipeCalc::btn_CalcClick() {
+    if (IsCalcing) return;
+    IsCalcing = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{IsCalcing};
+
+    BalloonHint1->hideHint();
+    const std::string material = u(cbb_Pipe->currentText());
+    auto catalogue = session_.catalogue();
+    const PipeToolOutcome o =
+        computePipeTool(request(), [&catalogue, &material] { return catalogue.ReadMaterialRecord(material); });
+    switch (o.status) {
+    case PipeToolStatus::Nothing: break;
+    case PipeToolStatus::InputError:
+        showInputError(*o.errorField == PipeToolField::Flow ? edt_Flow : edt_PoDu, q(o.balloonText));
+        break;
+    case PipeToolStatus::Answer:
+        if (rb_ByPoDu->isChecked())
+            cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(q(o.diameterEntry), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        else
+            edt_PoDu->setText(q(o.slopeText));
+        lbl_RealFlow->setText(q(o.answer));
+        break;
+    case PipeToolStatus::NotFound:
+        toolkit::messageBox(this, QMessageBox::Critical, QString::fromUtf8("出错"), q(o.message));
+        break;
+    case PipeToolStatus::Failed:
+        toolkit::messageBox(this, QMessageBox::Critical, QString::fromUtf8("错误"), q(o.message));
+        break;
+    }
+}
