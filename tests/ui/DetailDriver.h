@@ -74,10 +74,7 @@ private:
             if (!dialog->isVisible()) return;
             if (dialog == answered_) {
                 // Still open: the dialog had not taken the name yet; give it again.
-                if (++waited_ % 20 == 0) {
-                    dialog->selectFile(answeredName_);
-                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                }
+                if (++waited_ % 20 == 0) give(dialog, answeredName_);
                 return;
             }
             answered_ = dialog;
@@ -92,10 +89,14 @@ private:
             const QString file = files.front();
             files.pop_front();
             answeredName_ = file;
-            dialog->selectFile(file);
-            // Accepted from the event loop: a question it asks is answered by the next poll.
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            give(dialog, file);
         }
+    }
+    // Types the whole name into the dialog's name field and accepts it from the event loop
+    // (a question it asks then is answered by the next poll).
+    static void give(QFileDialog* dialog, const QString& file) {
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(file);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     }
     QTimer timer_;
     QPointer<QFileDialog> answered_;

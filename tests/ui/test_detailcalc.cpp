@@ -306,6 +306,7 @@ private slots:
         });
         qputenv("HOME", work.path().toUtf8());
         qputenv("XDG_DATA_HOME", work.filePath("data").toUtf8());
+        QVERIFY(QDir().mkpath(work.filePath("data")));
         UrlCatcher opened;
         QDesktopServices::setUrlHandler("file", &opened, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
