@@ -942,9 +942,13 @@ private slots:
         }
         auto* caption = w->findChild<QPushButton*>("btn_StormTime");
         QSignalSpy clicked(caption, &QPushButton::clicked);
+        // The click opens the row's help picture (modal); it is closed again at once.
+        QTimer::singleShot(0, [] {
+            if (QWidget* hint = QApplication::activeModalWidget()) hint->close();
+        });
         QTest::mouseClick(caption, Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(shown.back()));
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(shown.back()));
     }
 
     // The window keeps its client size as its least size.
