@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include "calc/CalcSession.h"
+#include "calc/Conveyance.h"
 #include "calc/FormulaChoice.h"
 #include "calc/StormIntensity.h"
+#include "formula/FormulaText.h"
 #include "database/CityFormulaList.h"
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
@@ -24,6 +28,20 @@ void CalcSession::loadUserFormulas() {
         throw;
     }
     userFormulaLines_ = file.lines();
+    listCurrent_ = false;
+}
+
+ProgramFolderLoad CalcSession::useProgramFolder(std::filesystem::path folder) {
+    ProgramFolderLoad load;
+    programFolder_ = std::move(folder);
+    try {
+        loadUserFormulas();
+    } catch (const std::exception& e) {
+        load.userFormulaError = e.what();
+    }
+    refreshProvinces();
+    load.customPipeError = loadMaterials();
+    return load;
 }
 
 void CalcSession::refreshProvinces() { provinces_ = database::buildProvinceList(*db_, userFormulaLines_); }
@@ -33,6 +51,8 @@ void CalcSession::refreshCities(const std::string& province) {
 }
 
 std::string CalcSession::selectCity(const std::string& province, const std::string& city) {
+    listCurrent_ = false;
+    listRequestedMainOnly_ = showMainFormulaOnly;
     current_ = nullptr;
     list_ = {};
     selectedEntry_ = -1;
@@ -46,6 +66,7 @@ std::string CalcSession::selectCity(const std::string& province, const std::stri
         list = database::buildCityFormulaList(*db_, userFormulaLines_, province, city, false);
     }
     setCityFormulaList(province, city, std::move(list));
+    listCurrent_ = true;
     return warning;
 }
 
@@ -56,6 +77,8 @@ void CalcSession::setCityFormulaList(std::string province, std::string city, dat
     list_ = std::move(list);
     selectedEntry_ = list_.entries.empty() ? -1 : 0;
     display_ = {};
+    listCurrent_ = true;
+    listRequestedMainOnly_ = showMainFormulaOnly;
 }
 
 void CalcSession::selectFormulaEntry(int index) {
@@ -75,11 +98,10 @@ std::string CalcSession::loadMaterials() {
 
 void CalcSession::selectMaterial(int index) {
     material_ = (index >= 0 && index < static_cast<int>(materials_.size())) ? index : -1;
+    materialName_ = material_ >= 0 ? materials_[static_cast<std::size_t>(material_)] : std::string();
 }
 
-std::string CalcSession::selectedMaterial() const {
-    return material_ >= 0 ? materials_[static_cast<std::size_t>(material_)] : std::string();
-}
+std::string CalcSession::selectedMaterial() const { return materialName_; }
 
 void CalcSession::setMode(CalcMode mode) {
     mode_ = mode;
@@ -88,7 +110,7 @@ void CalcSession::setMode(CalcMode mode) {
     auto index = modeMaterialIndex(mode, materials_.size());
     selectMaterial(index ? static_cast<int>(*index) : -1);
     adjustChannelEntries(mode, materials_);
-    if (material_ >= static_cast<int>(materials_.size())) material_ = -1;
+    if (material_ >= static_cast<int>(materials_.size())) selectMaterial(-1);
 }
 
 std::string CalcSession::fieldCaption(InputField field) const {
@@ -115,22 +137,81 @@ std::optional<InputError> CalcSession::CheckEditValue(InputField field, double& 
     return InputError{field, std::string(kErrorPrefix) + name + kInputErrorSuffix};
 }
 
-CalcResult CalcSession::MyCalcFuncMain() {
-    CalcResult result;
+CalcRequest CalcSession::defaultRequest(CalcMode mode) const {
+    CalcRequest r;
+    r.mode = mode;
+    r.inputs = defaultInputTexts(mode);
+    const auto names = materialsForMode(mode);
+    if (auto index = modeMaterialIndex(mode, materials_.size())) {
+        if (*index < names.size()) r.material = names[*index];
+    }
+    return r;
+}
+
+std::vector<std::string> CalcSession::materialsForMode(CalcMode mode) const {
+    std::vector<std::string> names = materials_;
+    adjustChannelEntries(mode, names);
+    return names;
+}
+
+void CalcSession::useRequest(const CalcRequest& request) {
+    lastWarning_.clear();
+    textWidth_ = request.textWidth;
+    const bool sameList = listCurrent_ && province_ == request.province && city_ == request.city &&
+                          (request.mainFormulaOnly == listRequestedMainOnly_ ||
+                           request.mainFormulaOnly == showMainFormulaOnly);
+    if (!sameList) {
+        showMainFormulaOnly = request.mainFormulaOnly;
+        lastWarning_ = selectCity(request.province, request.city);
+    } else if (request.mainFormulaOnly == listRequestedMainOnly_ && showMainFormulaOnly != request.mainFormulaOnly) {
+        // The list was built with the box unticked although it was asked for: it stays so.
+    } else {
+        showMainFormulaOnly = request.mainFormulaOnly;
+    }
+    if (mode_ != request.mode) {
+        mode_ = request.mode;
+        adjustChannelEntries(mode_, materials_);
+    }
+    const auto it = std::find(materials_.begin(), materials_.end(), request.material);
+    material_ = it == materials_.end() ? -1 : static_cast<int>(it - materials_.begin());
+    materialName_ = request.material;
+    inputs_ = request.inputs;
+    calcByInner = request.calcByInner;
+    selectFormulaEntry(request.formulaEntry);
+}
+
+CalcOutcome CalcSession::calculate(const CalcRequest& request) {
+    useRequest(request);
+    CalcOutcome out = recalculate();
+    out.mainFormulaOnlyWarning = std::move(lastWarning_);
+    lastWarning_.clear();
+    return out;
+}
+
+CalcOutcome CalcSession::recalculate() {
+    CalcOutcome out;
     display_.partsVisible = true;
     display_.caption.clear();
-    if (startup_) return result;
-
+    out.entries = list_.entries;
+    out.selectedEntry = selectedEntry_;
+    out.mainFormulaOnly = showMainFormulaOnly;
+    auto finish = [&](CalcStatus status) {
+        out.status = status;
+        out.record = data_;
+        out.display = display_;
+        if (current_ && display_.partsVisible && status != CalcStatus::InputError) out.displayFormula = current_->A_显示公式;
+        return out;
+    };
     TAllData& d = data_;
     d.A_管道数量 = 1;
     d.A_流量校正系数 = 1;
 
-    const std::string material = selectedMaterial();
+    const std::string& material = materialName_;
     // The name of a field is made only when its check fails (every key release runs this).
     auto read = [&](InputField field, double& target) {
-        if (result.inputError) return;
+        if (out.inputError) return;
         if (!checkValue(field, target, true, field == InputField::RepeatYear)) {
-            result.inputError = InputError{
+            out.inputError = InputError{
                 field, std::string(kErrorPrefix) + fieldCheckName(mode_, material, field) + kInputErrorSuffix};
         }
     };
@@ -147,23 +228,20 @@ CalcResult CalcSession::MyCalcFuncMain() {
             read(InputField::XuanDiaoGuanPoDu, d.A_悬吊管坡度);
         if (mode_ == CalcMode::RoofSingle || mode_ == CalcMode::RoofMulti)
             read(InputField::FlowK, d.A_流量校正系数);
-        if (!result.inputError) {
+        if (!out.inputError) {
             d.A_管道材质 = material;
             if (isChannelMaterial(material)) {
                 read(InputField::GouKuan, d.A_明沟宽_m);
                 read(InputField::GouCuCaoXiShu, d.A_明沟粗糙系数);
                 read(InputField::BianPoXiShu, d.A_明沟边坡系数);
-                if (!result.inputError) {
+                if (!out.inputError) {
                     if (material == kRectChannel) d.A_明沟边坡系数 = 0;
                     d.A_明沟水深_m = 0;
                 }
             }
         }
     }
-    if (result.inputError) {
-        result.status = CalcStatus::InputError;
-        return result;
-    }
+    if (out.inputError) return finish(CalcStatus::InputError);
 
     d.A_按内径计算 = calcByInner;
     d.Province = province_;
@@ -171,36 +249,91 @@ CalcResult CalcSession::MyCalcFuncMain() {
     report_ = kReportStart;
 
     try {
-        // The city's autocity row was read when its formula list was built; the database
-        // never changes while the program runs, so the list's copy is the row in force.
-        if (!list_.automatic || showMainFormulaOnly) {
-            const int record =
-                selectedEntry_ >= 0 ? list_.entries[static_cast<std::size_t>(selectedEntry_)].formula : -1;
-            if (record < 0 || record >= static_cast<int>(list_.formulas.size())) {
-                current_ = nullptr;
-                return result;  // no formula picked: the result area stays empty
-            }
-            current_ = &list_.formulas[static_cast<std::size_t>(record)];
-            display_.labels = BuildFormulaText(*current_);
-            CalcStormIntensity(*this);
-        } else {
-            switch (list_.calc_type) {
-            case 1: ChooseFormulaOrInterpolate(*this); break;
-            case 2:
-            case 4: ChooseFormulaOrNone(*this); break;
-            case 3: LookupStormTable(*this); break;
-            default: break;  // no formula is evaluated
-            }
-        }
+        runFormulaPath(out);
     } catch (const std::exception& e) {
-        result.status = CalcStatus::Failed;
-        result.report = report_;
-        result.errorMessage = std::string(kErrorPrefix) + e.what();
-        return result;
+        out.report = report_;
+        out.errorMessage = std::string(kErrorPrefix) + e.what();
+        return finish(CalcStatus::Failed);
     }
-    result.status = CalcStatus::Done;
-    if (mode_ != CalcMode::OutdoorDetailed) result.report = report_;
-    return result;
+    if (out.status == CalcStatus::Idle) return finish(CalcStatus::Idle);
+    if (mode_ != CalcMode::OutdoorDetailed) out.report = report_;
+    return finish(out.status);
+}
+
+void CalcSession::runFormulaPath(CalcOutcome& out) {
+    TAllData& d = data_;
+    // The city's autocity row was read when its formula list was built; the database never
+    // changes while the program runs, so the list's copy is the row in force.
+    ChoiceInput in;
+    in.list = &list_;
+    in.selectedEntry = selectedEntry_;
+    in.mainFormulaOnly = showMainFormulaOnly;
+    in.P_years = d.A_重现期;
+    in.t_min = d.A_降雨历时;
+    in.lookup = [this](int id, int P, int t) { return db_->directIntensity(id, P, t); };
+    FormulaChoice choice;
+    current_ = nullptr;
+    try {
+        chooseFormula(in, list_, working_, choice);
+    } catch (...) {
+        appendChoiceReport(report_, choice, d.A_重现期, d.A_降雨历时, d.Province, d.City);
+        throw;
+    }
+    appendChoiceReport(report_, choice, d.A_重现期, d.A_降雨历时, d.Province, d.City);
+    current_ = choice.formula;
+    if (choice.entry >= 0) {
+        // The last entry keeps the text until a later choice rewrites it.
+        if (choice.lastEntryText) {
+            list_.entries.back().text = *choice.lastEntryText;
+            out.entries.back().text = *choice.lastEntryText;
+        }
+        out.selectedEntry = choice.entry;
+        selectedEntry_ = choice.entry;
+    }
+
+    switch (choice.outcome) {
+    case FormulaChoice::Outcome::NotPicked:
+        out.status = CalcStatus::Idle;  // no formula picked: the result area stays empty
+        return;
+    case FormulaChoice::Outcome::NothingEvaluated:
+        out.status = CalcStatus::Done;
+        return;
+    case FormulaChoice::Outcome::NoFormula:
+        display_.partsVisible = false;
+        display_.caption = kNoFormulaText;
+        report_ = std::string(kNoFormulaText) + "\r\n";
+        out.status = CalcStatus::NoFormula;
+        return;
+    case FormulaChoice::Outcome::DirectLookup: {
+        const double q = *choice.lookupIntensity_lsha;
+        if (mode_ == CalcMode::OutdoorDetailed) {
+            // The detailed pass needs the intensity and flows of every segment.
+            applyRainFlow(d, rainFlowOf(intensityOfUnitValue(q, FormulaBits::UnitLsha), d.A_流量校正系数,
+                                        d.A_综合径流系数, d.A_汇水面积));
+        }
+        requireFinite(directLookupFlow_ls(d, q));
+        appendDirectLookupReport(report_, d, q, textWidth_);
+        display_.partsVisible = false;
+        display_.caption = text::FormatText("q = %g (L/s.ha)", {q});
+        out.status = CalcStatus::Done;
+        return;
+    }
+    case FormulaChoice::Outcome::Formula: break;
+    }
+
+    TFormulaObject& f = *current_;
+    display_.labels = BuildFormulaText(f);
+    const RainFlow flow =
+        rainFlowOf(evaluateFormulaIntensity(f, d.A_重现期, d.A_降雨历时), d.A_流量校正系数, d.A_综合径流系数, d.A_汇水面积);
+    applyRainFlow(d, flow);
+    out.status = CalcStatus::Done;
+    if (mode_ == CalcMode::OutdoorDetailed) return;
+
+    applyPipeFlow(d, d.A_总雨水流量_ls, d.A_管道数量);
+    appendFormulaSection(report_, f);
+    PipeCatalogue catalogue = this->catalogue();
+    applyConveyance(d, sizeConveyance(conveyanceInputOf(d, mode_), catalogue), mode_);
+    appendConveyanceReport(report_, d, mode_, textWidth_);
 }
 
 }  // namespace pluvora::calc

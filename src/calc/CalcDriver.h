@@ -1,4 +1,4 @@
-// The calculation driver MyCalcFuncMain and the input check CheckEditValue are members of
+// The calculation (calculate, recalculate) and the input check CheckEditValue are members of
 // CalcSession (calc/CalcSession.h); this header names the texts they use.
 #pragma once
 

@@ -1,25 +1,22 @@
-// The calculation session: everything the main window holds for the rain-flow
-// calculation, without any window. The desktop window sets inputs and selections on it and
-// shows what it reads back; the command-line tool and the tests drive it directly; the
-// detailed outdoor calculation runs its driver once per segment.
+// The calculation session: what the rain-flow calculation keeps between two calculations,
+// without any window. It is the cache behind calculate(): the opened formula database, the
+// province and city lists, the user formula lines, the city formula list (rebuilt only when
+// province, city or the "总公式优先" box change), the material list, and the state of the
+// last calculation that other windows read (record, current formula, selections).
 //
-// What it holds (owned for its whole life): the formula database, the province and city
-// lists with the current province and city, the user formula lines, the city formula list
-// with the entries of the formula selector, the current formula and the working copy, the
-// material list and its selection, the calculation mode, the texts of the eleven input
-// edits, the check boxes "按内径计算" and "总公式优先，取消自动选择", the calculation
-// record TAllData, the report text and the start-up flag.
+// A calculation is one call: a CalcRequest (what the user typed and picked) in, a
+// CalcOutcome (everything the window shows afterwards) out. The desktop window builds the
+// request from its controls on every event, the command-line tool from its options, the
+// tests from their table rows; given the same text-width function, the same request gives
+// the same report.
 //
 // Typical use:
-//   CalcSession s(std::move(db));          // an opened FormulaDatabase
-//   s.setProgramFolder(folder);            // user formula file, custom pipe file
-//   s.loadUserFormulas();                  // optional
-//   s.loadMaterials();                     // the material list (pipe table + custom file)
-//   s.setMode(CalcMode::OutdoorEstimate);  // mode defaults into the edits
-//   s.selectCity("广东", "广州(中心城区)"); // rebuilds the formula list and entries
-//   s.inputs()[InputField::FlowArea] = "5000";
-//   s.setStartupFlag(false);
-//   CalcResult r = s.MyCalcFuncMain();
+//   CalcSession s(std::move(db));                     // an opened FormulaDatabase
+//   s.useProgramFolder(folder);                       // user formulas, region and material lists
+//   CalcRequest r = s.defaultRequest(CalcMode::OutdoorEstimate);
+//   r.province = "广东"; r.city = "广州(中心城区)";
+//   r.inputs[InputField::FlowArea] = "5000";
+//   CalcOutcome o = s.calculate(r);
 #pragma once
 
 #include <filesystem>
@@ -28,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/FormulaChoice.h"
 #include "calc/ModeDefaults.h"
 #include "calc/PipeCatalogue.h"
 #include "calc/TAllData.h"
@@ -62,19 +60,63 @@ struct InputError {
 };
 
 enum class CalcStatus {
-    Idle,        // the start-up flag was set, or no formula was picked: nothing computed
-    Done,        // the report is complete (it may be empty: "没有对应的公式")
+    Idle,        // no formula was picked, or the city has no list to calculate with
+    Done,        // the report is complete
+    NoFormula,   // no formula applies: the report is the one line "没有对应的公式"
     InputError,  // an input failed its check; nothing computed, the result area is empty
     Failed,      // an error during choice, evaluation or sizing; report holds what was done
 };
 
-struct CalcResult {
+// What the user typed and picked: everything a calculation depends on.
+struct CalcRequest {
+    std::string province;
+    std::string city;
+    // The selected entry of the city's formula list (0-based; -1 or beyond the list: none).
+    // Cities with automatic choice ignore it unless mainFormulaOnly is set.
+    int formulaEntry = 0;
+    CalcMode mode = CalcMode::RoofSingle;
+    InputTexts inputs = defaultInputTexts(CalcMode::RoofSingle);
+    std::string material;     // the material's name as listed
+    bool calcByInner = true;  // "按内径计算"
+    bool mainFormulaOnly = false;  // "总公式优先，取消自动选择"
+    // Width of a text in the report's font, for the column padding.
+    text::TextWidthFunction textWidth = text::defaultTextWidth;
+};
+
+// Everything the window shows after a calculation.
+struct CalcOutcome {
     CalcStatus status = CalcStatus::Idle;
-    // What the result area shows afterwards (CR LF line ends). Mode 4 leaves it empty.
+    // What the result area shows (CR LF line ends). Mode 4 leaves it empty.
     std::string report;
     std::optional<InputError> inputError;
     // For Failed: "出错：" + the error's message (the message box's text, caption "错误").
     std::string errorMessage;
+    // The calculation record as the calculation left it.
+    TAllData record;
+    // The formula panel, and the current formula's display text when the panel shows it.
+    FormulaDisplay display;
+    std::string displayFormula;
+    // The formula selector's entries with the texts the choice wrote (the last entry
+    // "直接查表", "没有对应的公式" or the interpolation label) and the entry to select:
+    // the picked one, the one the automatic choice took, or that last entry.
+    std::vector<database::FormulaEntry> entries;
+    int selectedEntry = -1;
+    // The "总公式优先" box as it must be shown: unticked (with this warning) when the city
+    // does not allow it.
+    bool mainFormulaOnly = false;
+    std::string mainFormulaOnlyWarning;
+    // The selected entry's text, or empty.
+    std::string selectedEntryText() const {
+        return selectedEntry >= 0 && selectedEntry < static_cast<int>(entries.size())
+                   ? entries[static_cast<std::size_t>(selectedEntry)].text
+                   : std::string();
+    }
+};
+
+// What loading the program folder met (each text empty when the file was read or absent).
+struct ProgramFolderLoad {
+    std::string userFormulaError;  // the user formula file was skipped
+    std::string customPipeError;   // the custom pipe file was skipped
 };
 
 class CalcSession {
@@ -89,6 +131,10 @@ public:
     database::FormulaDatabase& database() { return *db_; }
 
     // ---- program folder, user formulas, region lists -------------------------------
+    // Sets the program folder and loads from it what the calculation needs: the user
+    // formula lines, the province list and the material list. A file that cannot be read
+    // is skipped and named in the result.
+    ProgramFolderLoad useProgramFolder(std::filesystem::path folder);
     // The folder that holds the user formula file and the custom pipe file.
     void setProgramFolder(std::filesystem::path folder) { programFolder_ = std::move(folder); }
     const std::filesystem::path& programFolder() const { return programFolder_; }
@@ -144,7 +190,7 @@ public:
     // Selects a material by index (-1 or an index beyond the list: none).
     void selectMaterial(int index);
     int selectedMaterialIndex() const { return material_; }
-    // The selected material's name, or empty.
+    // The selected material's name (the request's, even when not listed), or empty.
     std::string selectedMaterial() const;
 
     // ---- mode, inputs and check boxes -------------------------------------------------
@@ -162,17 +208,26 @@ public:
     std::string fieldCaption(InputField field) const;
 
     // ---- the calculation ------------------------------------------------------------
-    // While set, MyCalcFuncMain computes nothing (the window is being built).
-    void setStartupFlag(bool on) { startup_ = on; }
-    bool startupFlag() const { return startup_; }
+    // A request with the mode's texts, the mode's material and "按内径计算" ticked (what a
+    // fresh window shows in that mode); province and city empty.
+    CalcRequest defaultRequest(CalcMode mode) const;
+    // The material list as the mode shows it (with or without the channel entries).
+    std::vector<std::string> materialsForMode(CalcMode mode) const;
 
-    // Width function of the report's column padding (the window passes its font's).
-    void setTextWidthFunction(text::TextWidthFunction f) { textWidth_ = std::move(f); }
+    // The calculation: makes the request current (useRequest) and runs the driver.
+    CalcOutcome calculate(const CalcRequest& request);
+    // Makes the request current without calculating: the city's formula list (rebuilt only
+    // when province, city or the "总公式优先" box differ from the list's), mode, material,
+    // inputs, check boxes and the selected entry. The detailed pass and the other windows
+    // read the session afterwards. Throws the database's errors of the list.
+    void useRequest(const CalcRequest& request);
+    // The driver on the current request and record: reads and checks the edits into
+    // TAllData, chooses the formula, evaluates it and sizes the conveyance, building the
+    // report. In the detailed mode it computes the intensity and flows of the P, t, F and
+    // ψ that the detailed pass wrote into the record.
+    CalcOutcome recalculate();
+
     const text::TextWidthFunction& textWidthFunction() const { return textWidth_; }
-
-    // The calculation driver: reads and checks the edits into TAllData, chooses the
-    // formula, evaluates it and sizes the conveyance, building the report.
-    CalcResult MyCalcFuncMain();
 
     TAllData& data() { return data_; }
     const TAllData& data() const { return data_; }
@@ -187,6 +242,8 @@ public:
 
 private:
     bool checkValue(InputField field, double& value, bool nonZero, bool isReturnPeriod) const;
+    // The formula choice, evaluation and sizing after the inputs were read.
+    void runFormulaPath(CalcOutcome& out);
 
     std::unique_ptr<database::FormulaDatabase> db_;
     std::filesystem::path programFolder_;
@@ -202,9 +259,13 @@ private:
     FormulaDisplay display_;
     std::vector<std::string> materials_;
     int material_ = -1;
+    std::string materialName_;  // the selected material (a request may name one not listed)
+    std::string lastWarning_;
     CalcMode mode_ = CalcMode::RoofSingle;
     InputTexts inputs_ = initialInputTexts();
-    bool startup_ = true;
+    // The key the formula list was built for: province, city and the box as requested.
+    bool listCurrent_ = false;
+    bool listRequestedMainOnly_ = false;
     text::TextWidthFunction textWidth_ = text::defaultTextWidth;
     TAllData data_;
     std::string report_;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "calc/CalcSession.h"
+#include "calc/HydraulicConstants.h"
 #include "calc/MaterialRecord.h"
 #include "calc/PipeCatalogue.h"
 #include "calc/UnitCommon.h"
@@ -21,18 +21,6 @@ namespace {
 const char* const CRLF = "\r\n";
 constexpr int kColumnWidth = 145;
 
-// Runs a pipe search that starts from, and always writes back, the record's fields: after
-// a failed search they hold what the search left (the last diameter tried).
-struct PipeFields {
-    double& nominal;
-    double& calc;
-    std::string& prefix;
-    double& capacity_m3s;
-    double& velocity;
-    double& capacity_ls;
-    double& capacity_m3h;
-};
-
 // The material record, read once per sizing (every search of one calculation uses the same
 // material); nothing when reading fails, which makes every search fail.
 std::optional<MaterialRecord> readMaterial(PipeCatalogue& catalogue, const std::string& name) {
@@ -43,72 +31,98 @@ std::optional<MaterialRecord> readMaterial(PipeCatalogue& catalogue, const std::
     }
 }
 
-bool sizePipe(const std::optional<MaterialRecord>& material, bool byInner, double flow_m3s, double fill,
-              double slope, PipeFields f) {
-    if (!material) return false;  // outputs untouched
-    PipeSearchResult out;
-    out.nominalDiameter_mm = f.nominal;
-    out.calcDiameter_mm = f.calc;
-    out.prefix = f.prefix;
-    out.flow_m3s = f.capacity_m3s;
-    out.velocity_ms = f.velocity;
-    const bool ok = FindPipeDiameter(*material, byInner, flow_m3s, fill, slope, out);
-    f.nominal = out.nominalDiameter_mm;
-    f.calc = out.calcDiameter_mm;
-    f.prefix = out.prefix;
-    f.capacity_m3s = out.flow_m3s;
-    f.velocity = out.velocity_ms;
-    if (ok) {
-        f.capacity_ls = 0;
-        f.capacity_m3h = 0;
-        ConvertFlowUnits(f.capacity_ls, f.capacity_m3s, f.capacity_m3h);
+PipeSizing sizePipe(const std::optional<MaterialRecord>& material, bool byInner, double flow_m3s, double fill,
+                    double slope, const PipeSearchResult& start) {
+    PipeSizing out;
+    out.found = start;
+    if (!material) return out;  // the start values stay
+    out.carried = FindPipeDiameter(*material, byInner, flow_m3s, fill, slope, out.found);
+    if (out.carried) {
+        double m3s = out.found.flow_m3s;
+        ConvertFlowUnits(out.capacity_ls, m3s, out.capacity_m3h);
     }
-    return ok;
+    return out;
 }
+
+void applyPipe(const PipeSizing& p, double& nominal, double& calc, std::string& prefix, double& capacity_m3s,
+               double& velocity, double& capacity_ls, double& capacity_m3h) {
+    nominal = p.found.nominalDiameter_mm;
+    calc = p.found.calcDiameter_mm;
+    prefix = p.found.prefix;
+    capacity_m3s = p.found.flow_m3s;
+    velocity = p.found.velocity_ms;
+    if (p.carried) {
+        capacity_ls = p.capacity_ls;
+        capacity_m3h = p.capacity_m3h;
+    }
+}
+
+bool isRoof(CalcMode mode) { return mode == CalcMode::RoofSingle || mode == CalcMode::RoofMulti; }
 
 }  // namespace
 
-void SizeConveyance(CalcSession& s) {
-    TAllData& d = s.data();
-    const CalcMode mode = s.mode();
-    const bool roof = mode == CalcMode::RoofSingle || mode == CalcMode::RoofMulti;
-    const bool channel = isChannelMaterial(d.A_管道材质);
-    PipeCatalogue catalogue = s.catalogue();
+ConveyanceInput conveyanceInputOf(const TAllData& d, CalcMode mode) {
+    ConveyanceInput in;
+    in.mode = mode;
+    in.material = d.A_管道材质;
+    in.byInnerDiameter = d.A_按内径计算;
+    in.pipeFlow_ls = d.A_雨水流量_ls;
+    in.pipeFlow_m3s = d.A_雨水流量_m3s;
+    in.dischargeSlope_permille = d.A_横管坡度;
+    in.hangingSlope_permille = d.A_悬吊管坡度;
+    in.channelWidth_m = d.A_明沟宽_m;
+    in.channelRoughness = d.A_明沟粗糙系数;
+    in.channelSideSlope = d.A_明沟边坡系数;
+    in.dischargeStart = {d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀, d.A_横管排水能力_m3s, d.A_横管流速_ms, 0};
+    in.hangingStart = {d.A_悬吊管管径, d.A_悬吊管计算管径, d.A_悬吊管管径前缀, d.A_悬吊管排水能力_m3s, d.A_悬吊管流速_ms, 0};
+    return in;
+}
 
-    // Sizing.
-    if (roof) {
-        if (auto riser = catalogue.FindRiserSize(d.A_管道材质, d.A_雨水流量_ls)) {
-            d.A_立管管径 = riser->text;
-            d.A_立管排水能力_ls = riser->capacityLs;
-        } else {
-            d.A_立管管径.clear();
-            d.A_立管排水能力_ls = 0;
-        }
-    }
+ConveyanceSizing sizeConveyance(const ConveyanceInput& in, PipeCatalogue& catalogue) {
+    ConveyanceSizing out;
+    out.channel = isChannelMaterial(in.material);
+    if (isRoof(in.mode)) out.riser = catalogue.FindRiserSize(in.material, in.pipeFlow_ls);
     std::optional<MaterialRecord> material;
-    if (!channel) material = readMaterial(catalogue, d.A_管道材质);
-    if (!channel) {
-        d.A_横管状态 = sizePipe(material, d.A_按内径计算, d.A_雨水流量_m3s, 1.0, d.A_横管坡度,
-                                {d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀, d.A_横管排水能力_m3s,
-                                 d.A_横管流速_ms, d.A_横管排水能力_ls, d.A_横管排水能力_m3h});
+    if (!out.channel) {
+        material = readMaterial(catalogue, in.material);
+        out.discharge = sizePipe(material, in.byInnerDiameter, in.pipeFlow_m3s, hydraulics::kFillFull,
+                                 in.dischargeSlope_permille, in.dischargeStart);
     } else {
-        ChannelDepth depth;
-        d.A_横管状态 = FindChannelDepth(d.A_明沟边坡系数, d.A_横管坡度 / 1000, d.A_明沟粗糙系数, d.A_明沟宽_m,
-                                        d.A_雨水流量_ls, depth);
-        d.A_明沟水深_m = depth.depth_m;
-        d.A_明沟流速_ms = depth.velocity_ms;
-        d.A_明沟最大流量_ls = depth.capacity_ls;
+        out.channelFound = FindChannelDepth(in.channelSideSlope, in.dischargeSlope_permille / hydraulics::kPermillePerRatio,
+                                            in.channelRoughness, in.channelWidth_m, in.pipeFlow_ls, out.channelDepth);
     }
-    if (mode == CalcMode::RoofMulti) {
-        d.A_悬吊管状态 = sizePipe(material, d.A_按内径计算, d.A_雨水流量_m3s, 0.8, d.A_悬吊管坡度,
-                                  {d.A_悬吊管管径, d.A_悬吊管计算管径, d.A_悬吊管管径前缀, d.A_悬吊管排水能力_m3s,
-                                   d.A_悬吊管流速_ms, d.A_悬吊管排水能力_ls, d.A_悬吊管排水能力_m3h});
-    }
+    if (in.mode == CalcMode::RoofMulti)
+        out.hanging = sizePipe(material, in.byInnerDiameter, in.pipeFlow_m3s, hydraulics::kFillHangingPipe,
+                               in.hangingSlope_permille, in.hangingStart);
+    return out;
+}
 
-    // Report.
-    const auto& measure = s.textWidthFunction();
+void applyConveyance(TAllData& d, const ConveyanceSizing& s, CalcMode mode) {
+    if (isRoof(mode)) {
+        d.A_立管管径 = s.riser ? s.riser->text : std::string();
+        d.A_立管排水能力_ls = s.riser ? s.riser->capacityLs : 0;
+    }
+    if (!s.channel) {
+        d.A_横管状态 = s.discharge.carried;
+        applyPipe(s.discharge, d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀, d.A_横管排水能力_m3s, d.A_横管流速_ms,
+                  d.A_横管排水能力_ls, d.A_横管排水能力_m3h);
+    } else {
+        d.A_横管状态 = s.channelFound;
+        d.A_明沟水深_m = s.channelDepth.depth_m;
+        d.A_明沟流速_ms = s.channelDepth.velocity_ms;
+        d.A_明沟最大流量_ls = s.channelDepth.capacity_ls;
+    }
+    if (s.hanging) {
+        d.A_悬吊管状态 = s.hanging->carried;
+        applyPipe(*s.hanging, d.A_悬吊管管径, d.A_悬吊管计算管径, d.A_悬吊管管径前缀, d.A_悬吊管排水能力_m3s,
+                  d.A_悬吊管流速_ms, d.A_悬吊管排水能力_ls, d.A_悬吊管排水能力_m3h);
+    }
+}
+
+void appendConveyanceReport(std::string& r, const TAllData& d, CalcMode mode, const text::TextWidthFunction& measure) {
+    const bool roof = isRoof(mode);
+    const bool channel = isChannelMaterial(d.A_管道材质);
     auto pad = [&](const std::string& text) { return PadToWidth(text, kColumnWidth, U' ', measure); };
-    std::string& r = s.report();
 
     r += "其中：";
     r += CRLF;

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
-#include "calc/CalcSession.h"
-#include "calc/StormIntensity.h"
+#include <limits>
+
+#include "calc/Units.h"
 #include "database/FormulaDatabase.h"
 #include "formula/FormulaCondition.h"
 #include "formula/FormulaText.h"
@@ -33,33 +35,164 @@ bool mentionsPOrT(const std::string& text) {
     return text.find_first_of("PpTt") != std::string::npos;
 }
 
-// Builds the current formula's texts (keeping the labels for the display) and evaluates it.
-void buildAndCalculate(CalcSession& s) {
-    s.display().labels = BuildFormulaText(*s.currentFormula());
-    CalcStormIntensity(s);
-}
+int lastEntry(const database::CityFormulaList& list) { return static_cast<int>(list.entries.size()) - 1; }
 
-// The outcome without a formula: the selector's last entry says so, the formula display
-// shows only the caption, and the result area stays empty.
-void showNoFormula(CalcSession& s) {
-    auto& entries = s.formulaEntries();
-    if (!entries.empty()) {
-        entries.back().text = "没有对应的公式";
-        s.selectFormulaEntry(static_cast<int>(entries.size()) - 1);
+// The outcome without a formula: the selector's last entry says so and is selected.
+void noFormula(const database::CityFormulaList& list, FormulaChoice& out) {
+    out.outcome = FormulaChoice::Outcome::NoFormula;
+    out.formula = nullptr;
+    if (!list.entries.empty()) {
+        out.lastEntryText = kNoFormulaText;
+        out.entry = lastEntry(list);
     }
-    s.display().partsVisible = false;
-    s.display().caption = "没有对应的公式";
-    s.report().clear();
 }
 
-void setLastEntry(CalcSession& s, const std::string& text) {
-    auto& entries = s.formulaEntries();
-    if (entries.empty()) return;
-    entries.back().text = text;
-    s.selectFormulaEntry(static_cast<int>(entries.size()) - 1);
+// Replaces coefficient texts in P or T of the chosen formula by their values (in the
+// working copy, which becomes the chosen formula), tracing each.
+void computeIntervalVariables(double P, double t, TFormulaObject& w, FormulaChoice& out) {
+    TFormulaObject* cur = out.formula;
+    if (!mentionsPOrT(cur->a1) && !mentionsPOrT(cur->c) && !mentionsPOrT(cur->a1c) && !mentionsPOrT(cur->b) &&
+        !mentionsPOrT(cur->n))
+        return;
+    if (cur != &w) {
+        w.Formula_Type = cur->Formula_Type;
+        w.a1 = cur->a1;
+        w.c = cur->c;
+        w.a1c = cur->a1c;
+        w.b = cur->b;
+        w.n = cur->n;
+        w.A_title = cur->A_title;
+        w.A_source = cur->A_source;
+        w.A_Area = cur->A_Area;
+        w.A_condition = cur->A_condition;
+        out.formula = &w;
+    }
+    out.intervalStep = true;
+    struct Coefficient {
+        std::string* text;
+        const char* label;
+        bool isC;
+    } coefficients[] = {{&w.a1, "      167A = ", false},
+                        {&w.c, "      c = ", true},
+                        {&w.a1c, "      Ac = ", false},
+                        {&w.b, "      b = ", false},
+                        {&w.n, "      n = ", false}};
+    for (auto& k : coefficients) {
+        const std::string_view trimmed = text::TrimView(*k.text);
+        if (trimmed.empty() || (k.isC && trimmed == "0")) continue;
+        out.intervalValues.push_back({k.label, *k.text, std::nullopt});
+        std::string value = EvalIntervalVariable(*k.text, P, t);
+        out.intervalValues.back().value = value;
+        *k.text = std::move(value);
+    }
+}
+
+// The first formula of the list whose conditions hold becomes the chosen one (its entry,
+// the same index, selected), after its interval variables are computed.
+bool chooseByCondition(const ChoiceInput& in, database::CityFormulaList& list, TFormulaObject& w,
+                       FormulaChoice& out) {
+    out.formula = nullptr;
+    for (std::size_t i = 0; i < list.formulas.size(); ++i) {
+        if (conditionHolds(list.formulas[i].A_condition, in.P_years, in.t_min)) {
+            out.entry = static_cast<int>(i);
+            out.formula = &list.formulas[i];
+            computeIntervalVariables(in.P_years, in.t_min, w, out);
+            out.outcome = FormulaChoice::Outcome::Formula;
+            return true;
+        }
+    }
+    return false;
+}
+
+void chooseOrNone(const ChoiceInput& in, database::CityFormulaList& list, TFormulaObject& w, FormulaChoice& out) {
+    if (!chooseByCondition(in, list, w, out)) noFormula(list, out);
+}
+
+void chooseOrInterpolate(const ChoiceInput& in, database::CityFormulaList& list, TFormulaObject& w,
+                         FormulaChoice& out) {
+    if (chooseByCondition(in, list, w, out)) return;
+    const double P = in.P_years;
+    out.interpolation = true;
+    if (!list.entries.empty()) {
+        out.lastEntryText = FormatText("插值法公式 P=%g", {P});
+        out.entry = lastEntry(list);
+    }
+    const auto& formulas = list.formulas;
+    const std::size_t N = formulas.size();
+    std::vector<double> Pi;
+    for (const auto& f : formulas) Pi.push_back(conditionReturnPeriod(f.A_condition));
+    bool found = false;
+    for (std::size_t i = 0; N >= 2 && i + 1 < N; ++i) {
+        if (Pi[i] < P && P < Pi[i + 1]) {
+            InterpolateFormula(formulas[i], formulas[i + 1], P, w);
+            found = true;
+            break;
+        }
+    }
+    if (!found && N >= 2) {
+        if (P < Pi[0]) {
+            InterpolateFormula(formulas[0], formulas[1], P, w);
+            found = true;
+        }
+        if (P > Pi[N - 1]) {
+            InterpolateFormula(formulas[N - 2], formulas[N - 1], P, w);
+            found = true;
+        }
+    }
+    if (!found) {
+        // No pair to interpolate between (fewer than two formulas, a P equal to a
+        // formula's return period whose condition did not hold, or a list not ordered by
+        // rising P): nothing to evaluate.
+        noFormula(list, out);
+        return;
+    }
+    out.formula = &w;
+    out.outcome = FormulaChoice::Outcome::Formula;
+}
+
+void lookUpTable(const ChoiceInput& in, database::CityFormulaList& list, TFormulaObject& w, FormulaChoice& out) {
+    out.lookupTried = true;
+    std::optional<database::DirectIntensityRow> row;
+    const auto P = lookupKey(in.P_years);
+    const auto t = lookupKey(in.t_min);
+    if (list.automatic && P && t && in.lookup) row = in.lookup(list.autocityid, *P, *t);
+    if (!row) {
+        chooseOrNone(in, list, w, out);
+        return;
+    }
+    out.lookupIntensity_lsha = intensityOfUnitValue(row->storm, row->type).q_lsha;
+    const auto& entries = list.entries;
+    out.formula = nullptr;
+    if (!entries.empty() && entries.front().formula >= 0 &&
+        entries.front().formula < static_cast<int>(list.formulas.size()))
+        out.formula = &list.formulas[static_cast<std::size_t>(entries.front().formula)];
+    out.outcome = FormulaChoice::Outcome::DirectLookup;
+    if (!entries.empty()) {
+        out.lastEntryText = kDirectLookupEntryText;
+        out.entry = lastEntry(list);
+    }
 }
 
 }  // namespace
+
+AutoChoice autoChoiceOf(int calcType) {
+    switch (calcType) {
+    case 1: return AutoChoice::ConditionOrInterpolation;
+    case 2: return AutoChoice::ConditionOnly;
+    case 3: return AutoChoice::TableLookup;
+    case 4: return AutoChoice::ConditionByReturnPeriod;
+    default: return AutoChoice::None;
+    }
+}
+
+std::optional<int> lookupKey(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double whole = std::trunc(value);
+    if (whole < static_cast<double>(std::numeric_limits<int>::min()) ||
+        whole > static_cast<double>(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return static_cast<int>(whole);
+}
 
 std::string EvalIntervalVariable(const std::string& text, double P, double t) {
     std::string expr = text::ToUpperAscii(text);
@@ -105,150 +238,56 @@ void InterpolateFormula(const TFormulaObject& A, const TFormulaObject& B, double
     w.n = std::move(n);
 }
 
-void CalcIntervalVariables(CalcSession& s) {
-    TFormulaObject* cur = s.currentFormula();
-    if (!cur) return;
-    if (!mentionsPOrT(cur->a1) && !mentionsPOrT(cur->c) && !mentionsPOrT(cur->a1c) && !mentionsPOrT(cur->b) &&
-        !mentionsPOrT(cur->n))
-        return;
-    TFormulaObject& w = s.workingCopy();
-    if (cur != &w) {
-        w.Formula_Type = cur->Formula_Type;
-        w.a1 = cur->a1;
-        w.c = cur->c;
-        w.a1c = cur->a1c;
-        w.b = cur->b;
-        w.n = cur->n;
-        w.A_title = cur->A_title;
-        w.A_source = cur->A_source;
-        w.A_Area = cur->A_Area;
-        w.A_condition = cur->A_condition;
-        s.setCurrentFormula(&w);
-    }
-    std::string& r = s.report();
-    r += "区间变量计算：";
-    r += CRLF;
-    const TAllData& d = s.data();
-    struct Coefficient {
-        std::string* text;
-        const char* label;
-        bool isC;
-    } coefficients[] = {{&w.a1, "      167A = ", false},
-                        {&w.c, "      c = ", true},
-                        {&w.a1c, "      Ac = ", false},
-                        {&w.b, "      b = ", false},
-                        {&w.n, "      n = ", false}};
-    for (auto& k : coefficients) {
-        const std::string_view t = text::TrimView(*k.text);
-        if (t.empty() || (k.isC && t == "0")) continue;
-        r += k.label + *k.text + " = ";
-        std::string value = EvalIntervalVariable(*k.text, d.A_重现期, d.A_降雨历时);
-        r += value + CRLF;
-        *k.text = std::move(value);
-    }
-}
-
-void SelectFormulaByCondition(CalcSession& s) {
-    s.setCurrentFormula(nullptr);
-    auto& formulas = s.cityFormulas();
-    const TAllData& d = s.data();
-    for (std::size_t i = 0; i < formulas.size(); ++i) {
-        if (conditionHolds(formulas[i].A_condition, d.A_重现期, d.A_降雨历时)) {
-            s.selectFormulaEntry(static_cast<int>(i));
-            s.setCurrentFormula(&formulas[i]);
-            CalcIntervalVariables(s);
+void chooseFormula(const ChoiceInput& in, database::CityFormulaList& list, TFormulaObject& working,
+                   FormulaChoice& out) {
+    if (!list.automatic || in.mainFormulaOnly) {
+        const int record = in.selectedEntry >= 0 && in.selectedEntry < static_cast<int>(list.entries.size())
+                               ? list.entries[static_cast<std::size_t>(in.selectedEntry)].formula
+                               : -1;
+        if (record < 0 || record >= static_cast<int>(list.formulas.size())) {
+            out.outcome = FormulaChoice::Outcome::NotPicked;
             return;
         }
-    }
-}
-
-void ChooseFormulaOrNone(CalcSession& s) {
-    SelectFormulaByCondition(s);
-    if (s.currentFormula())
-        buildAndCalculate(s);
-    else
-        showNoFormula(s);
-}
-
-void ChooseFormulaOrInterpolate(CalcSession& s) {
-    SelectFormulaByCondition(s);
-    if (!s.currentFormula()) {
-        const double P = s.data().A_重现期;
-        s.report() += "公式重现期没有符合要求的，用插值法确定公式";
-        s.report() += CRLF;
-        setLastEntry(s, FormatText("插值法公式 P=%g", {P}));
-
-        const auto& formulas = s.cityFormulas();
-        const std::size_t N = formulas.size();
-        std::vector<double> Pi;
-        for (const auto& f : formulas) Pi.push_back(conditionReturnPeriod(f.A_condition));
-        bool found = false;
-        for (std::size_t i = 0; N >= 2 && i + 1 < N; ++i) {
-            if (Pi[i] < P && P < Pi[i + 1]) {
-                InterpolateFormula(formulas[i], formulas[i + 1], P, s.workingCopy());
-                found = true;
-                break;
-            }
-        }
-        if (!found && N >= 2) {
-            if (P < Pi[0]) {
-                InterpolateFormula(formulas[0], formulas[1], P, s.workingCopy());
-                found = true;
-            }
-            if (P > Pi[N - 1]) {
-                InterpolateFormula(formulas[N - 2], formulas[N - 1], P, s.workingCopy());
-                found = true;
-            }
-        }
-        if (!found) {
-            // No pair to interpolate between (fewer than two formulas, a P equal to a
-            // formula's return period whose condition did not hold, or a list not ordered
-            // by rising P): nothing to evaluate.
-            showNoFormula(s);
-            return;
-        }
-        s.setCurrentFormula(&s.workingCopy());
-    }
-    buildAndCalculate(s);
-}
-
-void LookupStormTable(CalcSession& s) {
-    const TAllData& d = s.data();
-    std::optional<database::DirectIntensityRow> row;
-    const auto& list = s.cityFormulaList();
-    if (list.automatic) {
-        row = s.database().directIntensity(list.autocityid, static_cast<int>(d.A_重现期),
-                                           static_cast<int>(d.A_降雨历时));
-    }
-    std::string& r = s.report();
-    r += FormatText("依据重现期P=%g年，降雨历时t=%g分钟进行数据库查询……", {d.A_重现期, d.A_降雨历时}) + CRLF;
-    if (!row) {
-        r += FormatText("没有在数据库中查询到%s-%s对应暴雨强度,按公式计算", {d.Province, d.City}) + CRLF;
-        ChooseFormulaOrNone(s);
+        out.formula = &list.formulas[static_cast<std::size_t>(record)];
+        out.outcome = FormulaChoice::Outcome::Formula;
         return;
     }
-    double q = row->storm;
-    const int unit = row->type & FormulaBits::UnitMask;
-    if (unit == FormulaBits::UnitMask)
-        q = row->storm / 0.006 / 60;
-    else if (unit & FormulaBits::UnitMmMin)
-        q = row->storm / 0.006;
-    r += FormatText("在数据库中查询到%s-%s暴雨强度：%g (L/s.ha)", {d.Province, d.City, q}) + CRLF;
-
-    const auto& entries = s.formulaEntries();
-    if (!entries.empty() && entries.front().formula >= 0 &&
-        entries.front().formula < static_cast<int>(s.cityFormulas().size())) {
-        TFormulaObject* first = &s.cityFormulas()[static_cast<std::size_t>(entries.front().formula)];
-        s.setCurrentFormula(first);
-        if (!text::TrimView(first->A_source).empty()) r += "数据出处：" + first->A_source + CRLF;
-        if (!text::TrimView(first->A_Area).empty()) r += "适用地区：" + first->A_Area + CRLF;
-    } else {
-        s.setCurrentFormula(nullptr);
+    switch (autoChoiceOf(list.calc_type)) {
+    case AutoChoice::ConditionOrInterpolation: chooseOrInterpolate(in, list, working, out); break;
+    case AutoChoice::ConditionOnly:
+    case AutoChoice::ConditionByReturnPeriod: chooseOrNone(in, list, working, out); break;
+    case AutoChoice::TableLookup: lookUpTable(in, list, working, out); break;
+    case AutoChoice::None: out.outcome = FormulaChoice::Outcome::NothingEvaluated; break;
     }
-    ReportDirectLookupFlow(s, q);
-    setLastEntry(s, "直接查表");
-    s.display().partsVisible = false;
-    s.display().caption = FormatText("q = %g (L/s.ha)", {q});
+}
+
+void appendChoiceReport(std::string& r, const FormulaChoice& choice, double P, double t, const std::string& province,
+                        const std::string& city) {
+    if (choice.lookupTried) {
+        r += FormatText("依据重现期P=%g年，降雨历时t=%g分钟进行数据库查询……", {P, t}) + CRLF;
+        if (!choice.lookupIntensity_lsha) {
+            r += FormatText("没有在数据库中查询到%s-%s对应暴雨强度,按公式计算", {province, city}) + CRLF;
+        } else {
+            r += FormatText("在数据库中查询到%s-%s暴雨强度：%g (L/s.ha)", {province, city, *choice.lookupIntensity_lsha}) +
+                 CRLF;
+            if (const TFormulaObject* first = choice.formula) {
+                if (!text::TrimView(first->A_source).empty()) r += "数据出处：" + first->A_source + CRLF;
+                if (!text::TrimView(first->A_Area).empty()) r += "适用地区：" + first->A_Area + CRLF;
+            }
+        }
+    }
+    if (choice.intervalStep) {
+        r += "区间变量计算：";
+        r += CRLF;
+        for (const auto& v : choice.intervalValues) {
+            r += v.label + v.text + " = ";
+            if (v.value) r += *v.value + CRLF;
+        }
+    }
+    if (choice.interpolation) {
+        r += "公式重现期没有符合要求的，用插值法确定公式";
+        r += CRLF;
+    }
 }
 
 }  // namespace pluvora::calc

@@ -1,70 +1,81 @@
 #include "calc/StormIntensity.h"
 
-#include "calc/CalcSession.h"
-#include "calc/Conveyance.h"
-#include "calc/Units.h"
+#include <cmath>
+
+#include "calc/HydraulicConstants.h"
 #include "formula/FormulaText.h"
 #include "formula/UnitFormula.h"
 #include "text/Number.h"
-#include "text/Text.h"
 
 namespace pluvora::calc {
+
+using namespace hydraulics;
 
 namespace {
 const char* const CRLF = "\r\n";
 }  // namespace
 
-void CalcStormIntensity(CalcSession& s) {
-    TFormulaObject& f = *s.currentFormula();
-    TAllData& d = s.data();
+void requireFinite(double value) {
+    if (std::isnan(value)) throw FormulaError(FormulaMessages::InvalidOperation);
+    if (std::isinf(value)) throw FormulaError(FormulaMessages::Overflow);
+}
 
-    WritePAndT(f, d.A_重现期, d.A_降雨历时);
-    const double value = TFormula().Calc(f.A_计算公式);
+Intensity evaluateFormulaIntensity(TFormulaObject& f, double P, double t) {
+    WritePAndT(f, P, t);
+    const Intensity i = intensityOfUnitValue(TFormula().Calc(f.A_计算公式), f.Formula_Type);
+    requireFinite(i.q_lsha);
+    requireFinite(i.i_mmMin);
+    requireFinite(i.i_mmH);
+    return i;
+}
 
-    const std::int32_t unit = f.Formula_Type & FormulaBits::UnitMask;
-    if (unit == FormulaBits::UnitMask) {
-        d.A_暴雨强度_MmH = value;
-        d.A_暴雨强度_MmMin = 0;
-        d.A_暴雨强度_LSha = 0;
-    } else if (unit & FormulaBits::UnitMmMin) {
-        d.A_暴雨强度_MmMin = value;
-        d.A_暴雨强度_MmH = 0;
-        d.A_暴雨强度_LSha = 0;
-    } else {  // L/s·ha, also for a record without unit bits
-        d.A_暴雨强度_LSha = value;
-        d.A_暴雨强度_MmMin = 0;
-        d.A_暴雨强度_MmH = 0;
-    }
-    ConvertIntensityUnits(d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH);
+RainFlow rainFlowOf(const Intensity& intensity, double k, double psi, double area_m2) {
+    RainFlow f;
+    f.intensity = intensity;
+    f.unitFlow_ls = k * psi * intensity.q_lsha;
+    f.totalFlow_ls = f.unitFlow_ls * area_m2 / kSquareMetresPerHectare;
+    ConvertFlowUnits(f.totalFlow_ls, f.totalFlow_m3s, f.totalFlow_m3h);
+    requireFinite(f.unitFlow_ls);
+    requireFinite(f.totalFlow_ls);
+    requireFinite(f.totalFlow_m3h);
+    return f;
+}
 
-    d.A_单位雨水流量_ls = d.A_流量校正系数 * d.A_综合径流系数 * d.A_暴雨强度_LSha;
-    d.A_总雨水流量_ls = d.A_单位雨水流量_ls * d.A_汇水面积 / 10000;
-    d.A_总雨水流量_m3s = 0;
-    d.A_总雨水流量_m3h = 0;
-    ConvertFlowUnits(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
+void applyRainFlow(TAllData& d, const RainFlow& f) {
+    d.A_暴雨强度_LSha = f.intensity.q_lsha;
+    d.A_暴雨强度_MmMin = f.intensity.i_mmMin;
+    d.A_暴雨强度_MmH = f.intensity.i_mmH;
+    d.A_单位雨水流量_ls = f.unitFlow_ls;
+    d.A_总雨水流量_ls = f.totalFlow_ls;
+    d.A_总雨水流量_m3s = f.totalFlow_m3s;
+    d.A_总雨水流量_m3h = f.totalFlow_m3h;
+}
 
-    if (s.mode() == CalcMode::OutdoorDetailed) return;
+void applyPipeFlow(TAllData& d, double totalFlow_ls, double pipes) {
+    double ls = totalFlow_ls / pipes, m3s = 0, m3h = 0;
+    ConvertFlowUnits(ls, m3s, m3h);
+    requireFinite(ls);
+    requireFinite(m3h);
+    d.A_雨水流量_ls = ls;
+    d.A_雨水流量_m3s = m3s;
+    d.A_雨水流量_m3h = m3h;
+}
 
-    d.A_雨水流量_ls = d.A_总雨水流量_ls / d.A_管道数量;
-    d.A_雨水流量_m3s = 0;
-    d.A_雨水流量_m3h = 0;
-    ConvertFlowUnits(d.A_雨水流量_ls, d.A_雨水流量_m3s, d.A_雨水流量_m3h);
-
-    std::string& r = s.report();
+void appendFormulaSection(std::string& r, const TFormulaObject& f) {
     r += "暴雨强度公式：";
     r += CRLF;
     r += "      " + f.A_显示公式 + CRLF;
     if (!text::TrimView(f.A_source).empty()) r += "      公式出处：" + f.A_source + CRLF;
     if (!text::TrimView(f.A_Area).empty()) r += "      适用地区：" + f.A_Area + CRLF;
     if (!text::TrimView(f.A_condition).empty()) r += "      适用条件：" + f.A_title + CRLF;
-
-    SizeConveyance(s);
 }
 
-void ReportDirectLookupFlow(CalcSession& s, double q) {
-    const TAllData& d = s.data();
-    const auto& measure = s.textWidthFunction();
-    std::string& r = s.report();
+double directLookupFlow_ls(const TAllData& d, double q) {
+    const double q3 = text::RoundHalfUp(3, q);
+    return text::RoundHalfUp(2, d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / kSquareMetresPerHectare);
+}
+
+void appendDirectLookupReport(std::string& r, const TAllData& d, double q, const text::TextWidthFunction& measure) {
     r += "其中：";
     r += CRLF;
     r += text::PadToWidth(text::FormatText("      重现期         P = %g年", {d.A_重现期}), 220, U' ', measure) +
@@ -76,11 +87,10 @@ void ReportDirectLookupFlow(CalcSession& s, double q) {
     r += CRLF;
     const double q3 = text::RoundHalfUp(3, q);
     r += text::FormatText("      暴雨强度q = %g(L/S.ha)", {q3}) + CRLF;
-    const double Q = text::RoundHalfUp(2, d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / 10000);
     r += "      雨水流量Q = K*ψ*q*F/10000";
     r += CRLF;
     r += text::FormatText("      =%g*%g*%g*%g/10000", {d.A_流量校正系数, d.A_综合径流系数, q3, d.A_汇水面积}) + CRLF;
-    r += text::FormatText("      =%g(L/s)", {Q}) + CRLF;
+    r += text::FormatText("      =%g(L/s)", {directLookupFlow_ls(d, q)}) + CRLF;
 }
 
 }  // namespace pluvora::calc

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "calc/HydraulicConstants.h"
 #include "calc/Units.h"
 
 namespace pluvora::calc {
+
+using namespace hydraulics;
 
 namespace {
 
@@ -26,9 +29,9 @@ bool completeManning(FlowSection& s, double gradient, double roughness) {
 }  // namespace
 
 bool PipeFlowCapacity(double diameter_mm, double fill, double slope_permille, double roughness, FlowSection& out) {
-    const double d = diameter_mm / 1000;
+    const double d = diameter_mm / kMillimetresPerMetre;
     FlowSection s;
-    if (fill == 1) {
+    if (fill == kFillFull) {
         s.area_m2 = std::numbers::pi * (d / 2) * (d / 2);
         s.perimeter_m = std::numbers::pi * d;
     } else {
@@ -38,7 +41,7 @@ bool PipeFlowCapacity(double diameter_mm, double fill, double slope_permille, do
         s.area_m2 = d * d * (2 * alpha - 2 * sine * g) / 8;
         s.perimeter_m = d * alpha;
     }
-    if (!completeManning(s, slope_permille / 1000, roughness)) return false;
+    if (!completeManning(s, slope_permille / kPermillePerRatio, roughness)) return false;
     out = s;
     return true;
 }
@@ -73,7 +76,7 @@ bool FindChannelDepthByScan(double sideSlope, double gradient, double roughness,
     double h = 0, capacity = 0, velocity = 0;
     std::int64_t steps = 0;
     while (capacity < required && steps < kMaxChannelDepthSteps) {
-        h += 0.001;
+        h += kChannelDepthStep_m;
         FlowSection s;
         if (ChannelFlowCapacity(sideSlope, gradient, roughness, h, width_m, s)) {
             capacity = s.flow_m3s;
@@ -82,7 +85,7 @@ bool FindChannelDepthByScan(double sideSlope, double gradient, double roughness,
         ++steps;
     }
     if (steps < kMaxChannelDepthSteps) {
-        out = ChannelDepth{h, velocity, capacity * 1000, steps};
+        out = ChannelDepth{h, velocity, capacity * kLitresPerCubicMetre, steps};
         return true;
     }
     out = ChannelDepth{};
@@ -106,7 +109,7 @@ bool FindChannelDepth(double sideSlope, double gradient, double roughness, doubl
     FlowSection section;
     auto carries = [&](std::int64_t step) {
         FlowSection s;
-        if (!ChannelFlowCapacity(sideSlope, gradient, roughness, static_cast<double>(step) / 1000, width_m, s))
+        if (!ChannelFlowCapacity(sideSlope, gradient, roughness, static_cast<double>(step) / kMillimetresPerMetre, width_m, s))
             return false;
         if (!(s.flow_m3s >= required)) return false;
         section = s;
@@ -128,7 +131,7 @@ bool FindChannelDepth(double sideSlope, double gradient, double roughness, doubl
             lo = mid + 1;
         }
     }
-    out = ChannelDepth{static_cast<double>(lo) / 1000, found.velocity_ms, found.flow_m3s * 1000, lo};
+    out = ChannelDepth{static_cast<double>(lo) / kMillimetresPerMetre, found.velocity_ms, found.flow_m3s * kLitresPerCubicMetre, lo};
     return true;
 }
 
@@ -184,10 +187,10 @@ bool FindPipeSlope(const MaterialRecord& material, bool byInnerDiameter, double 
                    double requiredFlow_m3s, double fill, PipeSearchResult& out) {
     const long i = findNominal(material, nominalDiameter_mm);
     if (i < 0 || !selectEntry(material, static_cast<std::size_t>(i), byInnerDiameter, out)) return false;
-    const bool plastic = material.pipeType == "塑料管";
-    const double velocityLimit = plastic ? 5.0 : 10.0;
-    double slope = 2;
-    for (int trial = 0; trial < 10000; ++trial, slope += 1) {
+    const bool plastic = material.pipeType == kPlasticPipeType;
+    const double velocityLimit = plastic ? kVelocityLimitPlastic_ms : kVelocityLimitOther_ms;
+    double slope = kSlopeSearchStart_permille;
+    for (int trial = 0; trial < kSlopeSearchTrials; ++trial, slope += kSlopeSearchStep_permille) {
         FlowSection s;
         if (!PipeFlowCapacity(out.calcDiameter_mm, fill, slope, material.roughness, s)) return false;
         out.slope_permille = slope;

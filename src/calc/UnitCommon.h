@@ -22,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "calc/HydraulicConstants.h"
 #include "calc/MaterialRecord.h"
 
 namespace pluvora::calc {
@@ -58,7 +59,7 @@ struct ChannelDepth {
 };
 
 // Largest number of 1 mm steps of the depth search (1000 m of depth).
-inline constexpr std::int64_t kMaxChannelDepthSteps = 1'000'000;
+inline constexpr std::int64_t kMaxChannelDepthSteps = hydraulics::kChannelDepthSteps;
 
 // The smallest depth on a 1 mm grid at which the channel carries the required flow (L/s):
 // the first step k = 1, 2, … whose capacity reaches the flow. A step whose computation

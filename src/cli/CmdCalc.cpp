@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
 #include "cli/CliDatabase.h"
@@ -119,7 +120,7 @@ constexpr TextOption kTextOptions[] = {
 };
 
 // What the command line asks the calculation for.
-struct CalcRequest {
+struct CalcOptions {
     std::string province;
     std::string city;
     std::optional<long long> formula;  // 1-based entry of the formula selector
@@ -137,27 +138,45 @@ long long formulaEntryCount(const database::CityFormulaList& list) {
                          [](const database::FormulaEntry& e) { return e.formula >= 0; });
 }
 
-// Drives the calculation session as the main window does (the order matters): program
-// folder and user files, mode, check boxes, city, formula entry, material, inputs, then
-// the calculation.
-CalcResult calculate(const CalcRequest& request, CalcSession& s) {
-    loadUserFiles(s, request.programFolder);
-    s.setMode(request.mode);
-    s.calcByInner = request.byInner;
-    s.showMainFormulaOnly = request.mainFormulaOnly;
-    selectCity(s, request.province, request.city);
+// The calculation request of the options: the mode's texts and material with what the
+// command line gives over them.
+CalcRequest requestOf(const CalcOptions& options, const CalcSession& s) {
+    CalcRequest request = s.defaultRequest(options.mode);
+    request.province = options.province;
+    request.city = options.city;
+    request.formulaEntry = options.formula ? static_cast<int>(std::clamp<long long>(*options.formula - 1, -1, 1 << 30)) : 0;
+    if (options.material) request.material = *options.material;
+    for (const auto& [field, text] : options.inputs) request.inputs[field] = text;
+    request.calcByInner = options.byInner;
+    request.mainFormulaOnly = options.mainFormulaOnly;
+    return request;
+}
+
+// The calculation as the main window makes it, after the user files of the program
+// folder; a city without a formula to calculate with, a formula entry beyond the list
+// and a material the mode does not list are refused.
+CalcOutcome calculate(const CalcOptions& options, CalcSession& s) {
+    loadUserFiles(s, options.programFolder);
+    CalcOutcome outcome;
+    try {
+        outcome = s.calculate(requestOf(options, s));
+    } catch (const std::exception& e) {
+        throw CommandError(std::string(kErrorPrefix) + e.what());
+    }
+    if (!outcome.mainFormulaOnlyWarning.empty()) std::cerr << outcome.mainFormulaOnlyWarning << "\n";
     const auto& list = s.cityFormulaList();
     if (list.formulas.empty() || list.nothingLeft) throw CommandError(list.notice);
-    if (request.formula) {
+    if (options.formula) {
         const long long count = formulaEntryCount(list);
-        if (*request.formula < 1 || *request.formula > count)
+        if (*options.formula < 1 || *options.formula > count)
             throw UsageError("--formula must be between 1 and " + std::to_string(count));
-        s.selectFormulaEntry(static_cast<int>(*request.formula - 1));
     }
-    if (request.material) selectMaterial(s, *request.material);
-    for (const auto& [field, text] : request.inputs) s.inputs()[field] = text;
-    s.setStartupFlag(false);
-    return s.MyCalcFuncMain();
+    if (options.material) {
+        const auto names = s.materialsForMode(options.mode);
+        if (std::find(names.begin(), names.end(), *options.material) == names.end())
+            throw UsageError("no material \"" + *options.material + "\" in this mode");
+    }
+    return outcome;
 }
 
 void declareCalc(CLI::App& app) {
@@ -178,7 +197,7 @@ void declareCalc(CLI::App& app) {
 }
 
 int runCalc(const Args& args, bool json) {
-    CalcRequest request;
+    CalcOptions request;
     request.province = *args.text("--province");
     request.city = *args.text("--city");
     request.formula = args.integer("--formula");
@@ -195,16 +214,15 @@ int runCalc(const Args& args, bool json) {
     const bool crlf = args.flag("--crlf");
 
     CalcSession s(openShippedDatabase());
-    const CalcResult result = calculate(request, s);
+    const CalcOutcome result = calculate(request, s);
     if (result.status == CalcStatus::InputError) throw CommandError(result.inputError->message);
 
     if (json) {
         Json out = Json::object();
         out["report"] = lineEnds(result.report, crlf);
-        out["formula_entry"] = s.selectedFormulaEntryText();
-        const TFormulaObject* current = s.currentFormula();
-        out["display"] = current && s.display().partsVisible ? current->A_显示公式 : std::string();
-        const Json record = recordJson(s.data());
+        out["formula_entry"] = result.selectedEntryText();
+        out["display"] = result.displayFormula;
+        const Json record = recordJson(result.record);
         for (const auto& [key, value] : record.items()) out[key] = value;
         printResult(out, true);
     } else {
@@ -212,6 +230,7 @@ int runCalc(const Args& args, bool json) {
         std::cout.flush();
     }
     if (result.status == CalcStatus::Failed) throw CommandError(result.errorMessage);
+    if (result.status == CalcStatus::NoFormula) throw CommandError(kNoFormulaText);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 // left it on stdout; nothing is saved or exported then. A t1 or default slope that fails
 // the main window's input check stops it the same way before the pass, with the window's
 // balloon text.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -73,19 +74,28 @@ std::optional<std::string> checkInputs(const CalcSession& s) {
     return std::nullopt;
 }
 
-// Drives the calculation session as the main window does before its pass (the order
-// matters): program folder and user files, the detailed mode, check box, city, material,
-// the t1 and default slope edits; then checks those edits and runs the pass. Returns the
-// message that stopped it, or empty.
+// Makes the main window's request of the detailed mode current (the mode's texts and
+// material with the options over them), checks the t1 and default slope edits and runs the
+// pass. Returns the message that stopped it, or empty.
 std::string calculate(const DetailRequest& request, SegmentTable& table, CalcSession& s) {
     loadUserFiles(s, request.programFolder);
-    s.setMode(CalcMode::OutdoorDetailed);
-    s.calcByInner = request.byInner;
-    selectCity(s, request.province, request.city);
-    if (request.material) selectMaterial(s, *request.material);
-    if (request.t1) s.inputs()[InputField::StormTime] = *request.t1;
-    if (request.defaultSlope) s.inputs()[InputField::HengGuanPoDu] = *request.defaultSlope;
-    s.setStartupFlag(false);
+    CalcRequest main = s.defaultRequest(CalcMode::OutdoorDetailed);
+    main.province = request.province;
+    main.city = request.city;
+    main.calcByInner = request.byInner;
+    if (request.material) {
+        const auto names = s.materialsForMode(CalcMode::OutdoorDetailed);
+        if (std::find(names.begin(), names.end(), *request.material) == names.end())
+            throw UsageError("no material \"" + *request.material + "\" in this mode");
+        main.material = *request.material;
+    }
+    if (request.t1) main.inputs[InputField::StormTime] = *request.t1;
+    if (request.defaultSlope) main.inputs[InputField::HengGuanPoDu] = *request.defaultSlope;
+    try {
+        s.useRequest(main);
+    } catch (const std::exception& e) {
+        throw CommandError(std::string(kErrorPrefix) + e.what());
+    }
     s.data().A_是复算 = request.recalc;
 
     if (auto error = checkInputs(s)) return *error;

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
+#include "calc/HydraulicConstants.h"
 #include "calc/PipeCatalogue.h"
 #include "calc/UnitCommon.h"
 #include "text/Number.h"
@@ -15,7 +17,7 @@ using text::FormatFixed;
 using text::FormatGeneral;
 using text::Trim;
 
-constexpr double kFullPipe = 1.0;
+using namespace calc::hydraulics;
 
 double number(const std::string& text) { return text::textToFloat(text); }
 
@@ -46,6 +48,92 @@ std::string channelTooDeep(const std::string& no) {
 std::string missingDiameter(const std::string& no) { return "在管段\"" + text::Excerpt(no) + "\"发现错误管径数据，请检查或先初算"; }
 std::string missingDepth(const std::string& no) { return "在管段\"" + text::Excerpt(no) + "\"发现错误有效水深，请检查或先初算"; }
 
+// What the conduit of one segment is computed from: the segment's texts as written.
+struct ConduitInput {
+    std::string number;     // the segment's number, for the messages
+    std::string material;   // the material cell, trimmed
+    bool channel = false;
+    bool trapezoid = false;
+    bool recalc = false;    // 复算: the diameter or depth is given
+    bool byInnerDiameter = true;
+    double slope_permille = 0;
+    double designFlow_ls = 0;   // total flow + additional flow
+    double designFlow_m3s = 0;
+    std::string designation;    // pipe re-calculation: "dn300"
+    double width_m = 0, depth_m = 0, roughness = 0, sideSlope = 0;  // channels
+};
+
+// What the computation of the conduit gives.
+struct ConduitResult {
+    calc::PipeSearchResult pipe;   // pipes
+    double depth_m = 0;            // channels
+    double velocity_ms = 0;
+    double capacity_ls = 0;
+    bool carried = true;           // false: no diameter of the material carries the flow
+};
+
+// Sizes (初算) or checks (复算) the pipe or channel of one segment; a pipe that carries
+// the flow in no diameter comes back not carried, every other failure throws
+// DetailPassError with the segment's message.
+ConduitResult computeConduit(const ConduitInput& in, const DetailPassServices& services) {
+    ConduitResult out;
+    if (!in.channel) {
+        bool ok;
+        // Reading the record is part of the search: a material that cannot be read fails
+        // like one whose diameters are all too small.
+        const calc::MaterialReader record = [&] { return services.readMaterial(in.material); };
+        if (!in.recalc) {
+            ok = calc::FindPipeDiameter(record, in.byInnerDiameter, in.designFlow_m3s, kFillFull, in.slope_permille,
+                                        out.pipe);
+        } else {
+            if (in.designation.empty()) throw DetailPassError(missingDiameter(in.number));
+            ok = calc::PipeCapacityAtDiameter(record, in.byInnerDiameter, nominalOfDesignation(in.designation),
+                                              kFillFull, in.slope_permille, out.pipe);
+        }
+        out.carried = ok;
+        if (!ok) return out;
+        out.velocity_ms = out.pipe.velocity_ms;
+        out.capacity_ls = out.pipe.flow_m3s * kLitresPerCubicMetre;
+        return out;
+    }
+    const double gradient = in.slope_permille / kPermillePerRatio;
+    if (!in.recalc) {
+        calc::ChannelDepth found;
+        if (!calc::FindChannelDepth(in.sideSlope, gradient, in.roughness, in.width_m, in.designFlow_ls, found))
+            throw DetailPassError(channelTooDeep(in.number));
+        out.depth_m = found.depth_m;
+        out.velocity_ms = found.velocity_ms;
+        out.capacity_ls = found.capacity_ls;
+    } else {
+        if (in.depth_m == 0) throw DetailPassError(missingDepth(in.number));
+        calc::FlowSection section;
+        if (!calc::ChannelFlowCapacity(in.sideSlope, gradient, in.roughness, in.depth_m, in.width_m, section))
+            throw std::domain_error("除数为零");
+        out.depth_m = in.depth_m;
+        out.velocity_ms = section.velocity_ms;
+        out.capacity_ls = section.flow_m3s * kLitresPerCubicMetre;
+    }
+    return out;
+}
+
+// The conduit's results in the calculation record.
+void applyConduit(TAllData& d, const ConduitInput& in, const ConduitResult& r) {
+    if (!in.channel) {
+        d.A_横管管径 = r.pipe.nominalDiameter_mm;
+        d.A_横管计算管径 = r.pipe.calcDiameter_mm;
+        d.A_横管管径前缀 = r.pipe.prefix;
+        d.A_横管流速_ms = r.pipe.velocity_ms;
+        d.A_横管排水能力_m3s = r.pipe.flow_m3s;
+        d.A_横管排水能力_ls = r.pipe.flow_m3s * kLitresPerCubicMetre;
+        d.A_横管排水能力_m3h = r.pipe.flow_m3s * kSecondsPerHour;
+    } else {
+        d.A_明沟水深_m = r.depth_m;
+        d.A_明沟流速_ms = r.velocity_ms;
+        d.A_明沟最大流量_ls = r.capacity_ls;
+        d.A_明沟最大流量_m3s = r.capacity_ls / kLitresPerCubicMetre;
+    }
+}
+
 void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
     const int n = t.dataRowCount();
     auto cellNumber = [&](int col, int row) { return number(t.cell(col, row)); };
@@ -63,7 +151,7 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
     for (int r = 1; r <= n; ++r)
         if (Trim(t.cell(kColSlope, r)).empty()) t.setCell(kColSlope, r, FormatFixed(1, number(services.defaultSlopeText)));
     for (int r = 1; r <= n; ++r)
-        t.setCell(kColFall, r, FormatFixed(3, cellNumber(kColSlope, r) * cellNumber(kColLength, r) / 1000));
+        t.setCell(kColFall, r, FormatFixed(3, cellNumber(kColSlope, r) * cellNumber(kColLength, r) / kPermillePerRatio));
 
     // Area-weighted runoff coefficients.
     t.setCell(kColAvgRunoff, 1, FormatFixed(3, cellNumber(kColRunoff, 1)));
@@ -76,93 +164,65 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
     t.setCell(kColConcTime, 1, FormatFixed(3, d.A_地面集水时间t1));
 
     for (int r = 1; r <= n; ++r) {
-        const std::string& no = t.cell(kColNumber, r);
-        const std::string material = Trim(t.cell(kColMaterial, r));
-        const bool trap = material.find("梯形明沟") != std::string::npos;
-        const bool channel = trap || material.find("矩形明沟") != std::string::npos;
+        // The segment's inputs, read from its cells as written.
+        ConduitInput in;
+        in.number = t.cell(kColNumber, r);
+        in.material = Trim(t.cell(kColMaterial, r));
+        in.trapezoid = in.material.find("梯形明沟") != std::string::npos;
+        in.channel = in.trapezoid || in.material.find("矩形明沟") != std::string::npos;
+        in.recalc = d.A_是复算;
+        in.byInnerDiameter = d.A_按内径计算;
+        in.slope_permille = cellNumber(kColSlope, r);
+        if (in.channel) {
+            in.roughness = numberAfter(in.material, "n=");
+            in.width_m = number(Trim(t.cell(kColDiameter, r)));
+            const std::string depthCell = Trim(t.cell(kColInner, r));
+            in.depth_m = depthCell.empty() ? 0 : numberAfter(depthCell, "×");
+            in.sideSlope = in.trapezoid ? numberAfter(in.material, "m=") : 0;
+        } else {
+            in.designation = Trim(t.cell(kColDiameter, r));
+        }
 
+        // The main calculation's intensity and flow for the segment's P, t, F and ψ.
         d.A_重现期 = cellNumber(kColReturnPeriod, r);
         d.A_降雨历时 = cellNumber(kColConcTime, r);
-        d.A_汇水面积 = (cellNumber(kColPassedArea, r) + cellNumber(kColArea, r)) * 10000;
+        d.A_汇水面积 = (cellNumber(kColPassedArea, r) + cellNumber(kColArea, r)) * kSquareMetresPerHectare;
         d.A_综合径流系数 = cellNumber(kColAvgRunoff, r);
         d.A_管道数量 = 1;
-        d.A_横管坡度 = cellNumber(kColSlope, r);
-        const double slope = d.A_横管坡度;
-        if (channel) {
-            d.A_管道材质 = trap ? "梯形明沟" : "矩形明沟";
-            d.A_明沟粗糙系数 = numberAfter(material, "n=");
-            d.A_明沟宽_m = number(Trim(t.cell(kColDiameter, r)));
-            const std::string depthCell = Trim(t.cell(kColInner, r));
-            d.A_明沟水深_m = depthCell.empty() ? 0 : numberAfter(depthCell, "×");
-            d.A_明沟边坡系数 = trap ? numberAfter(material, "m=") : 0;
+        d.A_横管坡度 = in.slope_permille;
+        if (in.channel) {
+            d.A_管道材质 = in.trapezoid ? "梯形明沟" : "矩形明沟";
+            d.A_明沟粗糙系数 = in.roughness;
+            d.A_明沟宽_m = in.width_m;
+            d.A_明沟水深_m = in.depth_m;
+            d.A_明沟边坡系数 = in.sideSlope;
         } else {
-            d.A_管道材质 = material;
+            d.A_管道材质 = in.material;
         }
-        const double width = d.A_明沟宽_m, depth = d.A_明沟水深_m;
-        const double roughness = d.A_明沟粗糙系数, sideSlope = d.A_明沟边坡系数;
-
         services.mainCalc(d);
         const double q = d.A_暴雨强度_LSha;
         t.setCell(kColIntensity, r, FormatFixed(2, q));
         t.setCell(kColUnitFlow, r, FormatFixed(2, cellNumber(kColAvgRunoff, r) * q));
         const double qa = text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
         t.setCell(kColDesignFlow, r, FormatFixed(2, d.A_总雨水流量_ls + qa));
+        in.designFlow_ls = d.A_总雨水流量_ls + qa;
+        in.designFlow_m3s = d.A_总雨水流量_m3s + qa / kLitresPerCubicMetre;
 
-        double velocity = 0, capacityLs = 0;
-        if (!channel) {
-            calc::PipeSearchResult found;
-            bool ok;
-            // Reading the record is part of the search: a material that cannot be read
-            // fails like one whose diameters are all too small.
-            const calc::MaterialReader record = [&] { return services.readMaterial(material); };
-            if (!d.A_是复算) {
-                ok = calc::FindPipeDiameter(record, d.A_按内径计算, d.A_总雨水流量_m3s + qa / 1000, kFullPipe, slope, found);
-            } else {
-                const std::string designation = Trim(t.cell(kColDiameter, r));
-                if (designation.empty()) throw DetailPassError(missingDiameter(no));
-                ok = calc::PipeCapacityAtDiameter(record, d.A_按内径计算, nominalOfDesignation(designation), kFullPipe,
-                                                  slope, found);
-            }
-            d.A_横管状态 = ok;
-            if (!ok) throw DetailPassError(pipeTooSmall(no));
-            d.A_横管管径 = found.nominalDiameter_mm;
-            d.A_横管计算管径 = found.calcDiameter_mm;
-            d.A_横管管径前缀 = found.prefix;
-            d.A_横管流速_ms = found.velocity_ms;
-            d.A_横管排水能力_m3s = found.flow_m3s;
-            d.A_横管排水能力_ls = found.flow_m3s * 1000;
-            d.A_横管排水能力_m3h = found.flow_m3s * 3600;
-            velocity = found.velocity_ms;
-            capacityLs = d.A_横管排水能力_ls;
-            t.setCell(kColDiameter, r, found.prefix + FormatGeneral(found.nominalDiameter_mm));
-            t.setCell(kColInner, r, FormatGeneral(found.calcDiameter_mm));
+        const ConduitResult result = computeConduit(in, services);
+        if (!in.channel) d.A_横管状态 = result.carried;
+        if (!result.carried) throw DetailPassError(pipeTooSmall(in.number));
+        applyConduit(d, in, result);
+        if (!in.channel) {
+            t.setCell(kColDiameter, r, result.pipe.prefix + FormatGeneral(result.pipe.nominalDiameter_mm));
+            t.setCell(kColInner, r, FormatGeneral(result.pipe.calcDiameter_mm));
         } else {
-            double h = depth;
-            if (!d.A_是复算) {
-                calc::ChannelDepth found;
-                if (!calc::FindChannelDepth(sideSlope, slope / 1000, roughness, width, d.A_总雨水流量_ls + qa, found))
-                    throw DetailPassError(channelTooDeep(no));
-                h = found.depth_m;
-                velocity = found.velocity_ms;
-                capacityLs = found.capacity_ls;
-            } else {
-                if (h == 0) throw DetailPassError(missingDepth(no));
-                calc::FlowSection section;
-                if (!calc::ChannelFlowCapacity(sideSlope, slope / 1000, roughness, h, width, section))
-                    throw std::domain_error("除数为零");
-                velocity = section.velocity_ms;
-                capacityLs = section.flow_m3s * 1000;
-            }
-            d.A_明沟水深_m = h;
-            d.A_明沟流速_ms = velocity;
-            d.A_明沟最大流量_ls = capacityLs;
-            d.A_明沟最大流量_m3s = capacityLs / 1000;
-            t.setCell(kColInner, r, FormatGeneral(width) + "×" + FormatGeneral(h));
+            t.setCell(kColInner, r, FormatGeneral(in.width_m) + "×" + FormatGeneral(result.depth_m));
         }
-        t.setCell(kColFlowTime, r, FormatFixed(3, divide(divide(cellNumber(kColLength, r), velocity), 60)));
+        t.setCell(kColFlowTime, r,
+                  FormatFixed(3, divide(divide(cellNumber(kColLength, r), result.velocity_ms), kSecondsPerMinute)));
         if (r < n) t.setCell(kColConcTime, r + 1, FormatFixed(3, cellNumber(kColConcTime, r) + cellNumber(kColFlowTime, r)));
-        t.setCell(kColVelocity, r, FormatFixed(2, velocity));
-        t.setCell(kColCapacity, r, FormatFixed(3, capacityLs));
+        t.setCell(kColVelocity, r, FormatFixed(2, result.velocity_ms));
+        t.setCell(kColCapacity, r, FormatFixed(3, result.capacity_ls));
     }
 }
 
@@ -199,13 +259,13 @@ void CalcDetailSegments(SegmentTable& table, calc::CalcSession& session) {
         d.A_暴雨强度_LSha = 0;
         d.A_总雨水流量_ls = 0;
         d.A_总雨水流量_m3s = 0;
-        calc::CalcResult result = session.MyCalcFuncMain();
+        const calc::CalcOutcome result = session.recalculate();
         switch (result.status) {
             case calc::CalcStatus::Failed: throw DetailPassError(result.errorMessage);
             case calc::CalcStatus::InputError: throw DetailPassError(result.inputError ? result.inputError->message : "");
             default: break;
         }
-        if (!(d.A_暴雨强度_LSha > 0)) throw DetailPassError("出错：没有对应的公式");
+        if (!(d.A_暴雨强度_LSha > 0)) throw DetailPassError(std::string(calc::kErrorPrefix) + calc::kNoFormulaText);
     };
     CalcDetailSegments(table, data, services);
 }

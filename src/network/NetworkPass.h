@@ -51,7 +51,7 @@ struct DetailPassServices {
 void CalcDetailSegments(SegmentTable& table, TAllData& data, const DetailPassServices& services);
 
 // The pass as the main window runs it: the session's record (A_是复算 set by the caller),
-// its driver MyCalcFuncMain once per segment (the session must be in the detailed mode),
+// its current request (useRequest, in the detailed mode) recalculated once per segment,
 // its default slope field, t1 field and pipe catalogue.
 void CalcDetailSegments(SegmentTable& table, calc::CalcSession& session);
 

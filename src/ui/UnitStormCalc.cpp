@@ -48,7 +48,8 @@
 #include <QLabel>
 
 using pluvora::calc::CalcMode;
-using pluvora::calc::CalcResult;
+using pluvora::calc::CalcOutcome;
+using pluvora::calc::CalcRequest;
 using pluvora::calc::CalcStatus;
 using pluvora::calc::InputField;
 
@@ -102,7 +103,6 @@ TFormStormCalc::TFormStormCalc(const StormCalcPaths& paths, QWidget* parent) : Q
     }
     session_ = std::make_unique<pluvora::calc::CalcSession>(std::move(db));
     session_->setProgramFolder(u(programFolder_));
-    session_->setStartupFlag(true);
 
     buildWindow();
     QTimer::singleShot(0, this, &TFormStormCalc::startupRoutine);
@@ -156,7 +156,7 @@ void TFormStormCalc::buildWindow() {
     balloon_ = new BalloonHint(central);
     detail_ = new DetailPanel(panel_->findChild<QFrame*>("Panel_CalcDetail"),
                               {[this]() -> pluvora::calc::CalcSession& {
-                                   pushInputsToSession();
+                                   session_->useRequest(requestFromControls());
                                    return *session_;
                                },
                                [this] { formula_->showDisplay(session_->display()); }});
@@ -244,7 +244,6 @@ void TFormStormCalc::startupRoutine() {
         fillPipeSelector();
         RadioButton1Click(1);
         startupFlag_ = false;
-        session_->setStartupFlag(false);
         MyCalcFuncMain();
     } catch (const std::exception& e) {
         showError(QString::fromUtf8("出错：") + q(e.what()));
@@ -253,20 +252,17 @@ void TFormStormCalc::startupRoutine() {
     setWindowTitle(QString::fromUtf8("Pluvora") + "Ver" + QString::fromUtf8(pluvora::build::kVersion));
 
     startupFlag_ = true;
-    session_->setStartupFlag(true);
     region_->setEnabled(true);
     try {
         loadSettingsNow();
     } catch (const std::exception& e) {
         startupFlag_ = false;
-        session_->setStartupFlag(false);
         showMessage(QMessageBox::Critical, QApplication::applicationName(), q(e.what()));
         started_ = true;
         emit startupFinished();
         return;
     }
     startupFlag_ = false;
-    session_->setStartupFlag(false);
     MyCalcFuncMain();
     started_ = true;
     emit startupFinished();
@@ -518,27 +514,31 @@ void TFormStormCalc::menu_QQClick() { QDesktopServices::openUrl(QUrl(QString::fr
 // The calculation
 // ---------------------------------------------------------------------------------------
 
-void TFormStormCalc::pushInputsToSession() {
-    session_->inputs() = panel_->texts();
-    session_->selectMaterial(panel_->materialIndex());
-    session_->calcByInner = panel_->calcByInner();
-    session_->showMainFormulaOnly = formula_->mainFormulaOnly();
-    session_->selectFormulaEntry(formula_->entryIndex());
-}
+void TFormStormCalc::pushInputsToSession() { session_->useRequest(requestFromControls()); }
 
 void TFormStormCalc::pullInputsFromSession() {
     panel_->setTexts(session_->inputs());
     panel_->setMaterials(session_->materials(), session_->selectedMaterialIndex());
 }
 
-CalcResult TFormStormCalc::calculateFromControls() {
-    pushInputsToSession();
+CalcRequest TFormStormCalc::requestFromControls() const {
+    CalcRequest r;
+    r.province = u(region_->province());
+    r.city = u(region_->city());
+    r.formulaEntry = formula_->entryIndex();
+    r.mode = panel_->mode();
+    r.inputs = panel_->texts();
+    r.material = panel_->material();
+    r.calcByInner = panel_->calcByInner();
+    r.mainFormulaOnly = formula_->mainFormulaOnly();
     const QFontMetrics metrics(panel_->reportArea()->font());
-    session_->setTextWidthFunction([metrics](std::string_view text) {
+    r.textWidth = [metrics](std::string_view text) {
         return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    });
-    return session_->MyCalcFuncMain();
+    };
+    return r;
 }
+
+CalcOutcome TFormStormCalc::calculateFromControls() { return session_->calculate(requestFromControls()); }
 
 void TFormStormCalc::MyCalcFuncMain() {
     balloon_->hideHint();
@@ -546,9 +546,11 @@ void TFormStormCalc::MyCalcFuncMain() {
     formula_->resetDisplay();
     if (startupFlag_) return;
 
-    const CalcResult result = calculateFromControls();
-    formula_->showDisplay(session_->display());
-    formula_->showEntries(session_->formulaEntries());
+    const CalcOutcome result = calculateFromControls();
+    formula_->showDisplay(result.display);
+    formula_->showEntries(result.entries);
+    // The entry the calculation used: the picked one, the automatic choice's, or the last.
+    if (result.selectedEntry >= 0) formula_->selectEntry(result.selectedEntry);
 
     switch (result.status) {
     case CalcStatus::Idle: break;
@@ -559,6 +561,7 @@ void TFormStormCalc::MyCalcFuncMain() {
         break;
     }
     case CalcStatus::Done:
+    case CalcStatus::NoFormula:
         if (panel_->mode() != CalcMode::OutdoorDetailed) panel_->showReport(q(result.report), true);
         break;
     case CalcStatus::Failed:

@@ -25,7 +25,8 @@ class WindowActions;
 
 namespace pluvora::calc {
 class CalcSession;
-struct CalcResult;
+struct CalcOutcome;
+struct CalcRequest;
 }
 
 // Where the window finds its folders and its database. Empty members mean the real
@@ -113,8 +114,11 @@ private:
     void ButtonAddClick(int tag);
     void menu_DelClick();
 
-    // The calculation: everything it needs is taken from the controls here.
-    pluvora::calc::CalcResult calculateFromControls();
+    // The calculation: the request is built from the controls here, in one place.
+    pluvora::calc::CalcRequest requestFromControls() const;
+    pluvora::calc::CalcOutcome calculateFromControls();
+    // Makes the controls' request current in the session without calculating (for the
+    // windows and the pass that read the session).
     void pushInputsToSession();
     void pullInputsFromSession();
     int showMessage(int icon, const QString& title, const QString& text);

@@ -6,8 +6,12 @@
 #include <QTest>
 #include <stdexcept>
 
+#include <QFontMetrics>
+
 #include "BuildSettings.h"
+#include "database/FormulaDatabase.h"
 #include "database/builder/DatabaseBuilder.h"
+#include "platform/FileIo.h"
 
 namespace uitest {
 
@@ -35,7 +39,7 @@ void buildFixtureDatabase(const QString& path, const QString& version) {
     tables.push_back(joined("storm", {"storm/11-beijing.tsv", "storm/13-hebei.tsv", "storm/31-shanghai.tsv",
                                       "storm/37-shandong.tsv", "storm/42-hubei.tsv", "storm/50-chongqing.tsv",
                                       "storm/51-sichuan.tsv"}));
-    tables.push_back(joined("autocity", {"autocity/11-beijing.tsv"}));
+    tables.push_back(joined("autocity", {"autocity/11-beijing.tsv", "autocity/51-sichuan.tsv"}));
     tables.push_back(pluvora::dbbuild::parseTsv(
         "substorm", "autocityid:INTEGER\trepeatyear:INTEGER\tstormtime:INTEGER\ttype:INTEGER\tstorm:REAL\n"));
     tables.push_back(joined("pipe", {"pipe.tsv"}));
@@ -43,6 +47,22 @@ void buildFixtureDatabase(const QString& path, const QString& version) {
     tables.push_back(pluvora::dbbuild::parseTsv(
         "options", "name\tvalue\nversion\t" + version.toStdString() + "\ndate\t2026-12-16\n"));
     pluvora::dbbuild::buildDatabase(tables, path.toStdString(), pluvora::build::kDatabasePassword);
+}
+
+std::unique_ptr<pluvora::calc::CalcSession> oracleSession(const QString& databaseFile, const QString& programFolder) {
+    auto db = std::make_unique<pluvora::database::FormulaDatabase>(
+        pluvora::platform::readFileBytes(databaseFile.toStdString()), pluvora::build::kDatabasePassword);
+    if (db->open().status != pluvora::database::OpenStatus::Ok) throw std::runtime_error("database did not open");
+    auto session = std::make_unique<pluvora::calc::CalcSession>(std::move(db));
+    session->useProgramFolder(programFolder.toStdString());
+    return session;
+}
+
+pluvora::text::TextWidthFunction textWidthOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return [metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
 }
 
 StormCalcPaths WindowRig::paths() const {

@@ -10,13 +10,16 @@
 #include <memory>
 #include <vector>
 
+#include "calc/CalcSession.h"
 #include "ui/UnitStormCalc.h"
+
+class QFont;
 
 namespace uitest {
 
 // Builds an encrypted database (the program's password) at path from the shipped data of
-// a few provinces (北京 with its automatic-choice rows, 河北, 上海, 山东, 湖北, 重庆,
-// 四川), the shipped pipe and riser tables, and an options table with this version.
+// a few provinces (北京 and 四川 with their automatic-choice rows, 河北, 上海, 山东, 湖北,
+// 重庆), the shipped pipe and riser tables, and an options table with this version.
 void buildFixtureDatabase(const QString& path, const QString& version = "2.16");
 
 // A window on its own temporary program and settings folders and the fixture database.
@@ -26,6 +29,13 @@ struct WindowRig {
     QString databaseFile;
     StormCalcPaths paths() const;
 };
+
+// The oracle of the window tests: a calculation session of its own on the window's
+// database file and program folder. A test builds the request from what it typed and
+// compares what the window shows with the outcome of one calculate().
+std::unique_ptr<pluvora::calc::CalcSession> oracleSession(const QString& databaseFile, const QString& programFolder);
+// The width function of a font, as the window pads its report with.
+pluvora::text::TextWidthFunction textWidthOf(const QFont& font);
 
 // Makes, shows and starts a window; returns once its start-up routine has finished.
 std::unique_ptr<TFormStormCalc> startWindow(const StormCalcPaths& paths);

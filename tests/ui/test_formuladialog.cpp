@@ -178,24 +178,14 @@ std::vector<std::string> fileLines(const QString& programFolder) {
 // The report a session of its own computes for a city's formula entry on the same files.
 QString expectedReport(TFormStormCalc& w, const QString& database, const std::string& province, const std::string& city,
                        int entry) {
-    auto db = std::make_unique<FormulaDatabase>(pluvora::platform::readFileBytes(database.toStdString()),
-                                                pluvora::build::kDatabasePassword);
-    db->open();
-    pluvora::calc::CalcSession headless(std::move(db));
-    headless.setProgramFolder(w.programFolder().toStdString());
-    headless.loadUserFormulas();
-    headless.refreshProvinces();
-    headless.loadMaterials();
-    headless.setMode(w.session()->mode());
-    headless.inputs() = w.session()->inputs();
-    headless.selectCity(province, city);
-    headless.selectFormulaEntry(entry);
-    const QFontMetrics metrics(w.findChild<QPlainTextEdit*>("Memo_Result")->font());
-    headless.setTextWidthFunction([metrics](std::string_view text) {
-        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    });
-    headless.setStartupFlag(false);
-    QString report = q(headless.MyCalcFuncMain().report);
+    auto headless = uitest::oracleSession(database, w.programFolder());
+    pluvora::calc::CalcRequest request = headless->defaultRequest(w.session()->mode());
+    request.inputs = w.session()->inputs();
+    request.province = province;
+    request.city = city;
+    request.formulaEntry = entry;
+    request.textWidth = uitest::textWidthOf(w.findChild<QPlainTextEdit*>("Memo_Result")->font());
+    QString report = q(headless->calculate(request).report);
     return report.replace("\r\n", "\n");
 }
 

@@ -115,49 +115,42 @@ struct Typed {
     static constexpr int kLastMaterial = -3;
 };
 
-// What a session of its own computes for those inputs on the same database and program
-// folder, padded with the widths of the report's font: what the window must show.
+// What the core computes for those inputs on the same database and program folder, padded
+// with the widths of the report's font: what the window must show.
 struct Expected {
     QString report;
     pluvora::calc::FormulaDisplay display;
     std::vector<std::string> entries;
+    std::string selectedEntry;
     std::size_t formulas = 0;
     std::string notice;
 };
 
 Expected expectedFor(const Typed& typed, const QString& databaseFile, const QString& programFolder,
                      const QFont& reportFont) {
-    auto db = std::make_unique<pluvora::database::FormulaDatabase>(
-        pluvora::platform::readFileBytes(databaseFile.toStdString()), pluvora::build::kDatabasePassword);
-    if (db->open().status != pluvora::database::OpenStatus::Ok) throw std::runtime_error("database did not open");
-    pluvora::calc::CalcSession headless(std::move(db));
-    headless.setProgramFolder(programFolder.toStdString());
-    headless.loadUserFormulas();
-    headless.refreshProvinces();
-    headless.loadMaterials();
-    headless.setMode(typed.mode);
-    for (const auto& [field, text] : typed.texts) headless.inputs()[field] = text;
-    headless.showMainFormulaOnly = typed.mainFormulaOnly;
-    headless.selectCity(typed.province, typed.city);
-    headless.selectFormulaEntry(typed.formula);
+    auto oracle = uitest::oracleSession(databaseFile, programFolder);
+    pluvora::calc::CalcRequest request = oracle->defaultRequest(typed.mode);
+    request.province = typed.province;
+    request.city = typed.city;
+    request.formulaEntry = typed.formula;
+    for (const auto& [field, text] : typed.texts) request.inputs[field] = text;
+    const auto materials = oracle->materialsForMode(typed.mode);
     if (typed.material == Typed::kLastMaterial)
-        headless.selectMaterial(static_cast<int>(headless.materials().size()) - 1);
+        request.material = materials.back();
     else if (typed.material != Typed::kModeMaterial)
-        headless.selectMaterial(typed.material);
-    headless.calcByInner = typed.calcByInner;
-    const QFontMetrics metrics(reportFont);
-    headless.setTextWidthFunction([metrics](std::string_view text) {
-        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    });
-    headless.setStartupFlag(false);
-    const auto result = headless.MyCalcFuncMain();
+        request.material = materials.at(static_cast<std::size_t>(typed.material));
+    request.calcByInner = typed.calcByInner;
+    request.mainFormulaOnly = typed.mainFormulaOnly;
+    request.textWidth = uitest::textWidthOf(reportFont);
+    const pluvora::calc::CalcOutcome outcome = oracle->calculate(request);
     Expected e;
-    e.report = QString::fromStdString(result.report);
+    e.report = QString::fromStdString(outcome.report);
     e.report.replace("\r\n", "\n");
-    e.display = headless.display();
-    for (const auto& entry : headless.formulaEntries()) e.entries.push_back(entry.text);
-    e.formulas = headless.cityFormulas().size();
-    e.notice = headless.cityFormulaList().notice;
+    e.display = outcome.display;
+    for (const auto& entry : outcome.entries) e.entries.push_back(entry.text);
+    e.selectedEntry = outcome.selectedEntryText();
+    e.formulas = oracle->cityFormulas().size();
+    e.notice = oracle->cityFormulaList().notice;
     return e;
 }
 
@@ -638,6 +631,46 @@ private slots:
         QCOMPARE(memoText(*w), e.report);
         QCOMPARE(formulas->count(), int(e.entries.size()));
         QCOMPARE(formulas->itemText(formulas->count() - 1), QString::fromStdString(e.entries.back()));
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // The selector shows the formula the calculation used: the automatic choice's entry
+    // (北京 at t = 10 min takes its formula for t > 5 min), or the last entry with the
+    // outcome's text (成都 at 1 < P < 2, whose applicable formula is hidden: no formula, said
+    // in the result area as well).
+    void selectorShowsTheFormulaUsed() {
+        auto r = rig();
+        MessageCatcher boxes;
+        auto w = uitest::startWindow(r->paths());
+        auto* formulas = w->findChild<QComboBox*>("ComboBoxFormulaInCity");
+        chooseRegion(*w, "bj", "bj");
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
+        retype(editOf(*w, InputField::StormTime), "10");
+        Typed typed{"北京", "北京", CalcMode::RoofSingle, {{InputField::FlowArea, "1000"}, {InputField::StormTime, "10"}}};
+        const Expected beijing = expected(*w, typed);
+        QVERIFY(QString::fromStdString(beijing.selectedEntry).startsWith(s("公式二")));
+        QVERIFY(QString::fromStdString(beijing.selectedEntry).contains(s("t>5min")));
+        QCOMPARE(formulas->currentText(), QString::fromStdString(beijing.selectedEntry));
+        QCOMPARE(memoText(*w), beijing.report);
+        // Back to 5 min: the first formula (t ≤ 5 min) again.
+        retype(editOf(*w, InputField::StormTime), "5");
+        typed.texts.back().second = "5";
+        const Expected shortRain = expected(*w, typed);
+        QVERIFY(QString::fromStdString(shortRain.selectedEntry).startsWith(s("公式一")));
+        QCOMPARE(formulas->currentText(), QString::fromStdString(shortRain.selectedEntry));
+
+        chooseRegion(*w, "sc", "cd");
+        QCOMPARE(w->findChild<QComboBox*>("cbb_City")->currentText(), s("成都"));
+        QTest::keyClicks(editOf(*w, InputField::FlowArea), "1000");
+        retype(editOf(*w, InputField::RepeatYear), "1.5");
+        const Expected chengdu =
+            expected(*w, {"四川", "成都", CalcMode::RoofSingle,
+                          {{InputField::FlowArea, "1000"}, {InputField::RepeatYear, "1.5"}, {InputField::StormTime, "5"}}});
+        QCOMPARE(chengdu.selectedEntry, std::string("没有对应的公式"));
+        QCOMPARE(formulas->currentText(), s("没有对应的公式"));
+        QCOMPARE(formulas->currentIndex(), formulas->count() - 1);
+        QCOMPARE(memoText(*w), s("没有对应的公式\n"));
+        QCOMPARE(memoText(*w), chengdu.report);
         QVERIFY(boxes.boxes.empty());
     }
 

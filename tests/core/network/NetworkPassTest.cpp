@@ -9,6 +9,9 @@
 #include "network/NetworkPass.h"
 #include "text/Text.h"
 #include "PassFixture.h"
+#include "calc/CalcSession.h"
+#include "database/FormulaDatabase.h"
+#include "platform/FileIo.h"
 
 using namespace pluvora::network;
 using pluvora::text::FormatFixed;
@@ -23,6 +26,7 @@ struct Seg {
     double slope = 5;
     double extraFlow = 0;
     double width = 0.4;  // channels
+    double returnPeriod = 3;
 };
 
 SegmentTable chain(const std::vector<Seg>& segs) {
@@ -31,7 +35,7 @@ SegmentTable chain(const std::vector<Seg>& segs) {
         SegmentInput in;
         in.length = s.length;
         in.area = s.areaHa;
-        in.returnPeriod = 3;
+        in.returnPeriod = s.returnPeriod;
         in.runoffCoefficient = s.psi;
         in.material = s.material;
         in.bottomWidth = s.width;
@@ -235,4 +239,50 @@ TEST(NetworkPass, OtherErrorsAndEmptyTable) {
         EXPECT_EQ(t.totalPipeLength, "0.00");
         EXPECT_EQ(t.cell(kColPassedArea, 1), "");
     }
+}
+
+// A city whose intensities come from its table (深圳(西部) of the shipped data): every
+// segment of a chain takes the table's value at its P and its concentration time cut to
+// whole minutes, and the pass runs to the end.
+TEST(NetworkPass, LookUpCityChainTakesTheTableIntensities) {
+    auto db = std::make_unique<pluvora::database::FormulaDatabase>();
+    ASSERT_EQ(db->open().status, pluvora::database::OpenStatus::Ok);
+    const auto folder = pluvora::platform::createUniqueTempFolder("pass-lookup-program");
+    pluvora::calc::CalcSession s(std::move(db));
+    s.useProgramFolder(folder);
+    s.setMode(pluvora::calc::CalcMode::OutdoorDetailed);
+    pluvora::calc::CalcRequest request = s.defaultRequest(pluvora::calc::CalcMode::OutdoorDetailed);
+    request.province = "广东";
+    request.city = "深圳(西部)";
+    request.inputs[pluvora::calc::InputField::StormTime] = "10";  // t1
+    s.useRequest(request);
+    ASSERT_EQ(pluvora::calc::autoChoiceOf(s.cityFormulaList().calc_type), pluvora::calc::AutoChoice::TableLookup);
+    const int table = s.cityFormulaList().autocityid;
+
+    const std::string material = request.material;  // the detailed mode's default
+    SegmentTable t = chain({{120, 0.8, 0.6, material, 5, 0, 0.4, 5},
+                            {150, 0.6, 0.5, material, 5, 0, 0.4, 5},
+                            {90, 0.5, 0.7, material, 5, 0, 0.4, 5}});
+    s.data().A_是复算 = false;
+    try {
+        CalcDetailSegments(t, s);
+    } catch (const DetailPassError& e) {
+        FAIL() << e.what();
+    }
+    // The first segment's t is t1: P 5, t 10 is 430.449 L/(s·ha) in the published table.
+    EXPECT_EQ(t.cell(kColIntensity, 1), "430.45");
+    for (int r = 1; r < t.rowCount(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const double P = num(t, kColReturnPeriod, r), tc = num(t, kColConcTime, r);
+        const auto row = s.database().directIntensity(table, static_cast<int>(P), static_cast<int>(tc));
+        ASSERT_TRUE(row.has_value());
+        const double q = row->storm;
+        EXPECT_EQ(t.cell(kColIntensity, r), FormatFixed(2, q));
+        const double areaHa = num(t, kColArea, r) + num(t, kColPassedArea, r);
+        EXPECT_EQ(t.cell(kColDesignFlow, r), FormatFixed(2, num(t, kColAvgRunoff, r) * q * areaHa));
+        EXPECT_FALSE(t.cell(kColVelocity, r).empty());
+    }
+    EXPECT_GT(num(t, kColConcTime, 3), 10.0);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }

@@ -66,7 +66,6 @@ struct Session {
         s.loadMaterials();
         s.setMode(pluvora::calc::CalcMode::OutdoorDetailed);
         s.selectCity("测试省", city);
-        s.setStartupFlag(false);
     }
     ~Session() {
         std::error_code ec;

@@ -42,11 +42,11 @@ TEST(Input, BalloonTextsAndNothingComputed) {
     };
     for (const auto& r : rows) {
         sessionfixture::Session s(r.mode, "测试省", "普通市");
-        if (r.material >= 0) s->selectMaterial(r.material);
-        s->inputs()[F::FlowArea] = "500";
-        s->inputs()[r.field] = r.text;
+        if (r.material >= 0) s.useMaterial(r.material);
+        s.request.inputs[F::FlowArea] = "500";
+        s.request.inputs[r.field] = r.text;
         SCOPED_TRACE(std::string(modeCaption(r.mode)) + " " + editName(r.field) + " \"" + r.text + "\"");
-        auto result = s->MyCalcFuncMain();
+        auto result = s.calc();
         ASSERT_EQ(result.status, CalcStatus::InputError);
         ASSERT_TRUE(result.inputError.has_value());
         EXPECT_EQ(result.inputError->field, r.field);
@@ -68,13 +68,13 @@ TEST(Input, FieldsNotReadInTheModeAreNotChecked) {
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(modeCaption(r.mode)) + " " + editName(r.field));
         sessionfixture::Session s(r.mode, "测试省", "普通市");
-        s->inputs()[F::FlowArea] = "500";
-        s->inputs()[r.field] = "bad";
+        s.request.inputs[F::FlowArea] = "500";
+        s.request.inputs[r.field] = "bad";
         if (r.mode == CalcMode::OutdoorDetailed) {
             s->data().A_重现期 = 3;
             s->data().A_降雨历时 = 10;
         }
-        EXPECT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+        EXPECT_EQ(s.calc().status, CalcStatus::Done);
     }
 }
 
@@ -83,14 +83,14 @@ TEST(Input, FirstFailingCheckInReadingOrderWins) {
     // Everything bad: t (read first for t1), then the slope, then P, F, t, ψ, n, hanging slope, k.
     const F order[] = {F::StormTime,   F::HengGuanPoDu,      F::RepeatYear, F::FlowArea,
                        F::RunoffCoefficient, F::PipeNum, F::XuanDiaoGuanPoDu, F::FlowK};
-    for (F f : order) s->inputs()[f] = "";
+    for (F f : order) s.request.inputs[f] = "";
     for (F f : order) {
-        auto r = s->MyCalcFuncMain();
+        auto r = s.calc();
         ASSERT_EQ(r.status, CalcStatus::InputError);
         EXPECT_EQ(r.inputError->field, f) << editName(f);
-        s->inputs()[f] = "1";
+        s.request.inputs[f] = "1";
     }
-    EXPECT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+    EXPECT_EQ(s.calc().status, CalcStatus::Done);
 }
 
 TEST(Input, ReturnPeriodRules) {
@@ -107,9 +107,9 @@ TEST(Input, ReturnPeriodRules) {
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.city) + " P=" + r.P);
         sessionfixture::Session s(CalcMode::RoofSingle, r.province, r.city);
-        s->inputs()[F::FlowArea] = "500";
-        s->inputs()[F::RepeatYear] = r.P;
-        auto result = s->MyCalcFuncMain();
+        s.request.inputs[F::FlowArea] = "500";
+        s.request.inputs[F::RepeatYear] = r.P;
+        auto result = s.calc();
         if (r.accepted) {
             EXPECT_EQ(result.status, CalcStatus::Done) << result.errorMessage;
         } else {
@@ -121,12 +121,12 @@ TEST(Input, ReturnPeriodRules) {
 
 TEST(Input, ValuesGoIntoTheRecord) {
     sessionfixture::Session s(CalcMode::RoofMulti, "测试省", "普通市");
-    s->inputs()[F::FlowArea] = " 250.5 ";
-    s->inputs()[F::FlowK] = "1.5";
-    s->inputs()[F::XuanDiaoGuanPoDu] = "8";
-    s->inputs()[F::PipeNum] = "2";
-    s->calcByInner = false;
-    ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+    s.request.inputs[F::FlowArea] = " 250.5 ";
+    s.request.inputs[F::FlowK] = "1.5";
+    s.request.inputs[F::XuanDiaoGuanPoDu] = "8";
+    s.request.inputs[F::PipeNum] = "2";
+    s.request.calcByInner = false;
+    ASSERT_EQ(s.calc().status, CalcStatus::Done);
     const TAllData& d = s->data();
     EXPECT_EQ(d.A_汇水面积, 250.5);
     EXPECT_EQ(d.A_流量校正系数, 1.5);

@@ -21,14 +21,13 @@ std::string shippedReport(const std::string& province, const std::string& city, 
     EXPECT_EQ(opened.status, pluvora::database::OpenStatus::Ok) << opened.message;
     sessionfixture::TempFolder folder;
     CalcSession s(std::move(db));
-    s.setProgramFolder(folder.path);
-    s.loadMaterials();
-    s.setMode(CalcMode::RoofSingle);
-    s.selectCity(province, city);
-    s.setStartupFlag(false);
-    s.inputs()[InputField::RepeatYear] = P;
-    s.inputs()[InputField::FlowArea] = F;
-    CalcResult r = s.MyCalcFuncMain();
+    s.useProgramFolder(folder.path);
+    CalcRequest request = s.defaultRequest(CalcMode::RoofSingle);
+    request.province = province;
+    request.city = city;
+    request.inputs[InputField::RepeatYear] = P;
+    request.inputs[InputField::FlowArea] = F;
+    const CalcOutcome r = s.calculate(request);
     EXPECT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     return r.report;
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "database/FormulaDatabase.h"
 #include "calc/FormulaChoice.h"
 #include "formula/FormulaCondition.h"
 #include "text/Number.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "calc/PipeCatalogue.h"
 #include "platform/Encoding.h"
@@ -45,10 +48,10 @@ struct Case {
     const char* golden;
 };
 
-CalcResult run(sessionfixture::Session& s, const Case& r) {
-    for (auto& [field, text] : r.inputs) s->inputs()[field] = text;
-    if (r.material >= 0) s->selectMaterial(r.material);
-    return s->MyCalcFuncMain();
+CalcOutcome run(sessionfixture::Session& s, const Case& r) {
+    for (auto& [field, text] : r.inputs) s.request.inputs[field] = text;
+    if (r.material >= 0) s.useMaterial(r.material);
+    return s.calc();
 }
 
 }  // namespace
@@ -219,20 +222,20 @@ TEST(Report, GoldenEstimateReports) {
     };
     for (const auto& r : runs) {
         sessionfixture::Session s(r.mode, "测试省", r.city);
+        CalcOutcome result = run(s, r);
         SCOPED_TRACE(std::string(modeCaption(r.mode)) + " " + s->selectedMaterial());
-        CalcResult result = run(s, r);
         ASSERT_EQ(result.status, CalcStatus::Done) << result.errorMessage;
         EXPECT_EQ(result.report, crlf(head + r.golden));
         EXPECT_EQ(result.report, s->report());
-        EXPECT_TRUE(s->display().partsVisible);
+        EXPECT_TRUE(result.display.partsVisible);
     }
 }
 
 TEST(Report, ChannelFieldsAndStatus) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "普通市");
-    s->inputs()[F::FlowArea] = "5000";
-    s->selectMaterial(8);
-    ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+    s.request.inputs[F::FlowArea] = "5000";
+    s.useMaterial(8);
+    ASSERT_EQ(s.calc().status, CalcStatus::Done);
     const TAllData& d = s->data();
     EXPECT_EQ(d.A_明沟边坡系数, 0);
     EXPECT_NEAR(d.A_明沟水深_m, 0.186, 1e-9);
@@ -240,9 +243,9 @@ TEST(Report, ChannelFieldsAndStatus) {
 
     // A channel 1 mm wide on an almost flat slope would need more than 1000 m of water:
     // the depth search fails and the channel section shows the "×" lines.
-    s->inputs()[F::HengGuanPoDu] = "0.0000000000001";
-    s->inputs()[F::GouKuan] = "0.001";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::HengGuanPoDu] = "0.0000000000001";
+    s.request.inputs[F::GouKuan] = "0.001";
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done);
     EXPECT_NE(r.report.find("[明沟计算]\r\n  × 雨水流量超出该管材最大管径排水能力！！\r\n"
                             "  × 请增加管道数量或减少汇水面积\r\n\r\n"),
@@ -253,10 +256,10 @@ TEST(Report, ChannelFieldsAndStatus) {
 
 TEST(Report, ChoiceByConditionWithIntervalVariables) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "条件市");
-    s->inputs()[F::RepeatYear] = "5";
-    s->inputs()[F::StormTime] = "10";
-    s->inputs()[F::FlowArea] = "5000";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::RepeatYear] = "5";
+    s.request.inputs[F::StormTime] = "10";
+    s.request.inputs[F::FlowArea] = "5000";
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_EQ(r.report, crlf("计算过程：\n"
                              "区间变量计算：\n"
@@ -285,7 +288,7 @@ TEST(Report, ChoiceByConditionWithIntervalVariables) {
                              "[管道计算(充满度1.0)]\n"
                              "  最小管径 = d400        排水能力 = 147.26(L/s)   流速 = 1.17(m/s)\n"
                              "\n"));
-    EXPECT_EQ(s->selectedFormulaEntry(), 1);
+    EXPECT_EQ(r.selectedEntry, 1);
     // The computed coefficients live in the working copy; the list's record is untouched.
     EXPECT_EQ(s->currentFormula(), &s->workingCopy());
     EXPECT_EQ(s->cityFormulas()[1].b, "12.8P^0.231");
@@ -309,44 +312,50 @@ TEST(Report, ConditionOutcomes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string("P=") + row.P + " t=" + row.t);
         sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "条件市");
-        s->inputs()[F::RepeatYear] = row.P;
-        s->inputs()[F::StormTime] = row.t;
-        s->inputs()[F::FlowArea] = "100";
-        auto r = s->MyCalcFuncMain();
-        ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
-        EXPECT_EQ(s->selectedFormulaEntry(), row.entry);
-        EXPECT_EQ(s->selectedFormulaEntryText(), row.entryText);
+        s.request.inputs[F::RepeatYear] = row.P;
+        s.request.inputs[F::StormTime] = row.t;
+        s.request.inputs[F::FlowArea] = "100";
+        auto r = s.calc();
+        const bool none = std::string(row.entryText) == "没有对应的公式";
+        ASSERT_EQ(r.status, none ? CalcStatus::NoFormula : CalcStatus::Done) << r.errorMessage;
+        EXPECT_EQ(r.selectedEntry, row.entry);
+        EXPECT_EQ(r.selectedEntryText(), row.entryText);
     }
 }
 
 TEST(Report, NoFormulaLeavesResultEmptyAndHidesDisplay) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "条件市");
     ASSERT_EQ(s->formulaEntries().back().text, "临时");
-    s->inputs()[F::RepeatYear] = "20";
-    s->inputs()[F::FlowArea] = "100";
-    auto r = s->MyCalcFuncMain();
-    EXPECT_EQ(r.status, CalcStatus::Done);
-    EXPECT_EQ(r.report, "");
-    EXPECT_EQ(s->formulaEntries().back().text, "没有对应的公式");
-    EXPECT_FALSE(s->display().partsVisible);
-    EXPECT_EQ(s->display().caption, "没有对应的公式");
+    s.request.inputs[F::RepeatYear] = "20";
+    s.request.inputs[F::FlowArea] = "100";
+    auto r = s.calc();
+    EXPECT_EQ(r.status, CalcStatus::NoFormula);
+    EXPECT_EQ(r.report, "没有对应的公式\r\n");
+    EXPECT_EQ(r.entries.back().text, "没有对应的公式");
+    EXPECT_EQ(r.selectedEntry, static_cast<int>(r.entries.size()) - 1);
+    EXPECT_FALSE(r.display.partsVisible);
+    EXPECT_EQ(r.display.caption, "没有对应的公式");
+    EXPECT_EQ(r.displayFormula, "");
     EXPECT_EQ(s->currentFormula(), nullptr);
 
     // The next run that finds a formula shows the display again.
-    s->inputs()[F::RepeatYear] = "5";
-    ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
-    EXPECT_TRUE(s->display().partsVisible);
-    EXPECT_EQ(s->display().caption, "");
+    s.request.inputs[F::RepeatYear] = "5";
+    r = s.calc();
+    ASSERT_EQ(r.status, CalcStatus::Done);
+    EXPECT_TRUE(r.display.partsVisible);
+    EXPECT_EQ(r.display.caption, "");
+    // The last entry keeps its text until a choice rewrites it; the chosen entry is selected.
+    EXPECT_EQ(r.entries.back().text, "没有对应的公式");
+    EXPECT_EQ(r.selectedEntryText(), "公式二 中重现期");
 }
 
 TEST(Report, MainFormulaOnlyUsesThePickedFormula) {
     sessionfixture::Session s(CalcMode::RoofSingle, "测试省", "条件市");
-    s->showMainFormulaOnly = true;
-    s->selectCity("测试省", "条件市");
-    s->inputs()[F::RepeatYear] = "20";  // no condition holds for P = 20
-    s->inputs()[F::FlowArea] = "100";
-    s->selectFormulaEntry(0);
-    auto r = s->MyCalcFuncMain();
+    s.request.mainFormulaOnly = true;
+    s.request.inputs[F::RepeatYear] = "20";  // no condition holds for P = 20
+    s.request.inputs[F::FlowArea] = "100";
+    s.request.formulaEntry = 0;
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done);
     EXPECT_NE(r.report.find("q=1500(1+0.7lgP)/(t+10)^0.7 (L/s.ha)"), std::string::npos);
     EXPECT_NE(r.report.find("适用条件：低重现期\r\n"), std::string::npos);
@@ -354,10 +363,10 @@ TEST(Report, MainFormulaOnlyUsesThePickedFormula) {
 
 TEST(Report, Interpolation) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
-    s->inputs()[F::RepeatYear] = "4";
-    s->inputs()[F::StormTime] = "10";
-    s->inputs()[F::FlowArea] = "5000";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::RepeatYear] = "4";
+    s.request.inputs[F::StormTime] = "10";
+    s.request.inputs[F::FlowArea] = "5000";
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_EQ(r.report, crlf("计算过程：\n"
                              "公式重现期没有符合要求的，用插值法确定公式\n"
@@ -382,7 +391,7 @@ TEST(Report, Interpolation) {
                              "[管道计算(充满度1.0)]\n"
                              "  最小管径 = d300        排水能力 = 68.38(L/s)    流速 = 0.97(m/s)\n"
                              "\n"));
-    EXPECT_EQ(s->selectedFormulaEntryText(), "插值法公式 P=4");
+    EXPECT_EQ(r.selectedEntryText(), "插值法公式 P=4");
 }
 
 TEST(Report, InterpolationPairs) {
@@ -399,9 +408,10 @@ TEST(Report, InterpolationPairs) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.P);
         sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
-        s->inputs()[F::RepeatYear] = row.P;
-        s->inputs()[F::FlowArea] = "100";
-        ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+        s.request.inputs[F::RepeatYear] = row.P;
+        s.request.inputs[F::FlowArea] = "100";
+        const auto r = s.calc();
+        ASSERT_EQ(r.status, CalcStatus::Done);
         const TFormulaObject& w = s->workingCopy();
         ASSERT_EQ(s->currentFormula(), &w);
         EXPECT_EQ(w.a1, row.a1);
@@ -409,24 +419,24 @@ TEST(Report, InterpolationPairs) {
         EXPECT_EQ(w.n, row.n);
         EXPECT_EQ(w.c, row.c);
         EXPECT_EQ(w.A_condition, std::string("P=") + row.P);
-        EXPECT_EQ(s->selectedFormulaEntryText(), row.entry);
+        EXPECT_EQ(r.selectedEntryText(), row.entry);
     }
     // A P whose formula's condition holds takes that formula, no interpolation.
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
-    s->inputs()[F::RepeatYear] = "3";
-    s->inputs()[F::FlowArea] = "100";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::RepeatYear] = "3";
+    s.request.inputs[F::FlowArea] = "100";
+    auto r = s.calc();
     EXPECT_EQ(r.report.find("插值法"), std::string::npos);
-    EXPECT_EQ(s->selectedFormulaEntryText(), "公式二 三年");
+    EXPECT_EQ(r.selectedEntryText(), "公式二 三年");
 }
 
 TEST(Report, DirectLookup) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
-    s->inputs()[F::RepeatYear] = "5.7";  // queries repeatyear 5 and stormtime 10
-    s->inputs()[F::StormTime] = "10.9";
-    s->inputs()[F::FlowArea] = "5000";
+    s.request.inputs[F::RepeatYear] = "5.7";  // queries repeatyear 5 and stormtime 10
+    s.request.inputs[F::StormTime] = "10.9";
+    s.request.inputs[F::FlowArea] = "5000";
     const TAllData before = s->data();
-    auto r = s->MyCalcFuncMain();
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_EQ(r.report, crlf("计算过程：\n"
                              "依据重现期P=5.7年，降雨历时t=10.9分钟进行数据库查询……\n"
@@ -442,9 +452,9 @@ TEST(Report, DirectLookup) {
                              "      雨水流量Q = K*ψ*q*F/10000\n"
                              "      =1*0.65*250*5000/10000\n"
                              "      =81.25(L/s)\n"));
-    EXPECT_EQ(s->selectedFormulaEntryText(), "直接查表");
-    EXPECT_FALSE(s->display().partsVisible);
-    EXPECT_EQ(s->display().caption, "q = 250 (L/s.ha)");
+    EXPECT_EQ(r.selectedEntryText(), "直接查表");
+    EXPECT_FALSE(r.display.partsVisible);
+    EXPECT_EQ(r.display.caption, "q = 250 (L/s.ha)");
     EXPECT_EQ(s->data().A_暴雨强度_LSha, before.A_暴雨强度_LSha);  // not set on this path
 }
 
@@ -462,12 +472,12 @@ TEST(Report, DirectLookupUnitsAndRounding) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.P);
         sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
-        s->inputs()[F::RepeatYear] = row.P;
-        s->inputs()[F::StormTime] = "10";
-        s->inputs()[F::FlowArea] = "5000";
-        auto r = s->MyCalcFuncMain();
+        s.request.inputs[F::RepeatYear] = row.P;
+        s.request.inputs[F::StormTime] = "10";
+        s.request.inputs[F::FlowArea] = "5000";
+        auto r = s.calc();
         ASSERT_EQ(r.status, CalcStatus::Done);
-        EXPECT_EQ(s->display().caption, row.caption);
+        EXPECT_EQ(r.display.caption, row.caption);
         EXPECT_NE(r.report.find(row.qLine), std::string::npos);
         EXPECT_NE(r.report.find(row.flowLine), std::string::npos);
     }
@@ -475,10 +485,10 @@ TEST(Report, DirectLookupUnitsAndRounding) {
 
 TEST(Report, LookupMissFallsBackToConditions) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
-    s->inputs()[F::RepeatYear] = "7";
-    s->inputs()[F::StormTime] = "10";
-    s->inputs()[F::FlowArea] = "5000";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::RepeatYear] = "7";
+    s.request.inputs[F::StormTime] = "10";
+    s.request.inputs[F::FlowArea] = "5000";
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done);
     EXPECT_EQ(r.report.substr(0, r.report.find("其中：")),
               crlf("计算过程：\n"
@@ -490,24 +500,147 @@ TEST(Report, LookupMissFallsBackToConditions) {
                    "      适用地区：查表区\n"
                    "      适用条件：查表公式\n"));
     // And a P beyond every condition ends without a formula.
-    s->inputs()[F::RepeatYear] = "20";
-    r = s->MyCalcFuncMain();
-    EXPECT_EQ(r.report, "");
-    EXPECT_EQ(s->selectedFormulaEntryText(), "没有对应的公式");
+    s.request.inputs[F::RepeatYear] = "20";
+    r = s.calc();
+    EXPECT_EQ(r.status, CalcStatus::NoFormula);
+    EXPECT_EQ(r.report, "没有对应的公式\r\n");
+    EXPECT_EQ(r.selectedEntryText(), "没有对应的公式");
+}
+
+// The entry the outcome selects on the shipped data: the automatic choice's, or the last
+// entry with the outcome's text.
+TEST(Report, SelectedEntryOnTheShippedData) {
+    struct Row {
+        const char* province;
+        const char* city;
+        const char* P;
+        const char* t;
+        const char* entryStart;
+        CalcStatus status;
+    };
+    const Row rows[] = {
+        {"北京", "北京", "5", "5", "公式一", CalcStatus::Done},    // t ≤ 5 min
+        {"北京", "北京", "5", "10", "公式二", CalcStatus::Done},   // t > 5 min
+        {"广东", "广州(从化)", "10", "10", "公式五", CalcStatus::Done},
+        {"广东", "深圳(西部)", "5", "10", "直接查表", CalcStatus::Done},
+        {"四川", "成都", "1.5", "10", "没有对应的公式", CalcStatus::NoFormula},  // its formula is hidden
+    };
+    auto db = std::make_unique<pluvora::database::FormulaDatabase>();
+    ASSERT_EQ(db->open().status, pluvora::database::OpenStatus::Ok);
+    sessionfixture::TempFolder folder;
+    CalcSession s(std::move(db));
+    s.useProgramFolder(folder.path);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.city) + " P=" + row.P + " t=" + row.t);
+        CalcRequest request = s.defaultRequest(CalcMode::OutdoorEstimate);
+        request.province = row.province;
+        request.city = row.city;
+        request.inputs[F::RepeatYear] = row.P;
+        request.inputs[F::StormTime] = row.t;
+        request.inputs[F::FlowArea] = "1000";
+        const auto r = s.calculate(request);
+        ASSERT_EQ(r.status, row.status) << r.errorMessage;
+        EXPECT_TRUE(r.selectedEntryText().starts_with(row.entryStart)) << r.selectedEntryText();
+    }
+}
+
+TEST(Report, LookupKeyIsTheWholeNumberWithinInt) {
+    struct Row {
+        double value;
+        std::optional<int> key;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {5.7, 5},
+        {10.9, 10},
+        {0.5, 0},
+        {2147483647.9, 2147483647},   // the largest int, fraction dropped
+        {2147483648.0, std::nullopt}, // one past it
+        {-2147483648.0, -2147483648}, // the smallest int
+        {-2147483649.0, std::nullopt},
+        {1e12, std::nullopt},
+        {inf, std::nullopt},
+        {std::nan(""), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(lookupKey(row.value), row.key);
+    }
+}
+
+TEST(Report, HugeReturnPeriodOrDurationFindsNoTableRow) {
+    struct Row {
+        const char* P;
+        const char* t;
+        CalcStatus status;  // after the fall-back to the conditions (P ≤ 10)
+    };
+    const Row rows[] = {
+        {"1000000000000", "10", CalcStatus::NoFormula},
+        {"5", "1000000000000", CalcStatus::Done},
+        {"2147483648", "10", CalcStatus::NoFormula},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("P=") + row.P + " t=" + row.t);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "查表市");
+        s.request.inputs[F::RepeatYear] = row.P;
+        s.request.inputs[F::StormTime] = row.t;
+        s.request.inputs[F::FlowArea] = "5000";
+        const auto r = s.calc();
+        ASSERT_EQ(r.status, row.status) << r.errorMessage;
+        EXPECT_NE(r.selectedEntryText(), "直接查表");
+        EXPECT_FALSE(r.display.caption.starts_with("q = 999"));
+        if (r.status == CalcStatus::Done)
+            EXPECT_NE(r.report.find("没有在数据库中查询到测试省-查表市对应暴雨强度,按公式计算\r\n"), std::string::npos);
+    }
+}
+
+TEST(Report, FlowsThatAreNoFiniteNumberEndTheCalculation) {
+    struct Row {
+        const char* city;
+        const char* area;
+        const char* psi;
+        CalcStatus status;
+        const char* message;
+        const char* reportSoFar;
+    };
+    const Row rows[] = {
+        // 1e308 · 10 overflows the flow.
+        {"普通市", "1e308", "10", CalcStatus::Failed, "出错：Floating point overflow", "计算过程：\r\n"},
+        // The direct look-up's flow overflows the same way; the look-up lines stay.
+        {"查表市", "1e308", "10", CalcStatus::Failed, "出错：Floating point overflow",
+         "计算过程：\r\n依据重现期P=5年，降雨历时t=10分钟进行数据库查询……\r\n"
+         "在数据库中查询到测试省-查表市暴雨强度：250 (L/s.ha)\r\n数据出处：测试出处丁\r\n适用地区：查表区\r\n"},
+        // A large but finite flow is computed.
+        {"普通市", "1e300", "1", CalcStatus::Done, "", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.city) + " F=" + row.area);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", row.city);
+        s.request.inputs[F::RepeatYear] = "5";
+        s.request.inputs[F::StormTime] = "10";
+        s.request.inputs[F::FlowArea] = row.area;
+        s.request.inputs[F::RunoffCoefficient] = row.psi;
+        const auto r = s.calc();
+        ASSERT_EQ(r.status, row.status);
+        EXPECT_EQ(r.errorMessage, row.message);
+        if (row.reportSoFar) EXPECT_EQ(r.report, row.reportSoFar);
+        EXPECT_EQ(r.report.find("INF"), std::string::npos);
+        if (row.status == CalcStatus::Done) EXPECT_TRUE(std::isfinite(r.record.A_总雨水流量_ls));
+    }
 }
 
 TEST(Report, CalcTypeZeroGivesOnlyTheHeading) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "零类市");
-    s->inputs()[F::FlowArea] = "100";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::FlowArea] = "100";
+    auto r = s.calc();
     EXPECT_EQ(r.status, CalcStatus::Done);
     EXPECT_EQ(r.report, "计算过程：\r\n");
 }
 
 TEST(Report, MalformedConditionEndsWithErrorAndReportSoFar) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "坏条件市");
-    s->inputs()[F::FlowArea] = "100";
-    auto r = s->MyCalcFuncMain();
+    s.request.inputs[F::FlowArea] = "100";
+    auto r = s.calc();
     EXPECT_EQ(r.status, CalcStatus::Failed);
     EXPECT_EQ(r.errorMessage, "出错：\"=120\" 不是有效的数值");
     EXPECT_EQ(r.report, "计算过程：\r\n");
@@ -529,10 +662,10 @@ TEST(Report, IntensityUnitsOfTheFormula) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.unit);
         sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "普通市");
-        s->inputs()[F::FlowArea] = "10000";
-        s->inputs()[F::PipeNum] = "4";
-        s->selectFormulaEntry(row.entry);
-        ASSERT_EQ(s->MyCalcFuncMain().status, CalcStatus::Done);
+        s.request.inputs[F::FlowArea] = "10000";
+        s.request.inputs[F::PipeNum] = "4";
+        s.request.formulaEntry = row.entry;
+        ASSERT_EQ(s.calc().status, CalcStatus::Done);
         const TAllData& d = s->data();
         double q = row.value;
         if (std::string(row.unit) == "mm/min") q = row.value / 60 * 10000;
@@ -550,6 +683,10 @@ TEST(Report, IntensityUnitsOfTheFormula) {
 
 TEST(Report, DetailedModeStopsAfterTheTotalFlow) {
     sessionfixture::Session s(CalcMode::OutdoorDetailed, "测试省", "普通市");
+    s.request.inputs[F::RepeatYear] = "";  // not read in this mode
+    s.request.inputs[F::StormTime] = "12";
+    s.request.inputs[F::HengGuanPoDu] = "4";
+    s->useRequest(s.request);
     // The detailed calculation writes P, t, F, ψ and the material before each call.
     TAllData& d = s->data();
     d.A_重现期 = 3;
@@ -558,10 +695,7 @@ TEST(Report, DetailedModeStopsAfterTheTotalFlow) {
     d.A_综合径流系数 = 0.5;
     d.A_管道材质 = "混凝土管";
     d.A_雨水流量_ls = -1;  // must stay as it was
-    s->inputs()[F::RepeatYear] = "";  // not read in this mode
-    s->inputs()[F::StormTime] = "12";
-    s->inputs()[F::HengGuanPoDu] = "4";
-    auto r = s->MyCalcFuncMain();
+    auto r = s->recalculate();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_EQ(r.report, "");
     EXPECT_EQ(s->report(), "计算过程：\r\n");
@@ -573,14 +707,20 @@ TEST(Report, DetailedModeStopsAfterTheTotalFlow) {
     EXPECT_EQ(d.A_雨水流量_ls, -1);
 }
 
-TEST(Report, StartupFlagComputesNothing) {
+TEST(Report, NoEntryPickedComputesNothing) {
+    // A city without automatic choice and no entry of its list picked (the list box shows
+    // none): the inputs are read, nothing is computed, the result area stays empty.
     sessionfixture::Session s(CalcMode::RoofSingle, "测试省", "普通市");
-    s->setStartupFlag(true);
-    s->inputs()[F::FlowArea] = "";  // would be an input error
-    auto r = s->MyCalcFuncMain();
-    EXPECT_EQ(r.status, CalcStatus::Idle);
-    EXPECT_EQ(r.report, "");
-    EXPECT_FALSE(r.inputError.has_value());
+    s.request.inputs[F::FlowArea] = "500";
+    for (int entry : {-1, 4}) {  // none, and one past the last entry
+        SCOPED_TRACE(entry);
+        s.request.formulaEntry = entry;
+        auto r = s.calc();
+        EXPECT_EQ(r.status, CalcStatus::Idle);
+        EXPECT_EQ(r.report, "");
+        EXPECT_FALSE(r.inputError.has_value());
+        EXPECT_EQ(r.selectedEntry, -1);
+    }
 }
 
 TEST(Report, CustomMaterialHasNoRiserButItsOwnDiameters) {
@@ -594,28 +734,28 @@ TEST(Report, CustomMaterialHasNoRiserButItsOwnDiameters) {
                                      "CrudeRadio=0.009\r\nPipeType=塑料管\r\n"));
     s->loadMaterials();
     s->setMode(CalcMode::RoofSingle);
-    s->inputs()[F::FlowArea] = "80";  // 4.07 L/s: De90 (85 mm inside) carries 4.84 L/s
+    s.request.inputs[F::FlowArea] = "80";  // 4.07 L/s: De90 (85 mm inside) carries 4.84 L/s
     const auto& names = s->materials();
     auto index = [&](const char* name) {
         return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
     };
-    s->selectMaterial(index("自定义管"));
-    auto r = s->MyCalcFuncMain();
+    s.useMaterial(index("自定义管"));
+    auto r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_NE(r.report.find(crlf("[立管计算]\n  × 雨水流量超出立管最大管径排水能力！！\n")), std::string::npos);
     EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  最小管径 = De90 ")), std::string::npos);
     EXPECT_EQ(s->data().A_横管计算管径, 85);
 
     // "90|abc": De90 carries the flow before the search reaches the entry that is no number.
-    s->selectMaterial(index("坏管"));
-    r = s->MyCalcFuncMain();
+    s.useMaterial(index("坏管"));
+    r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  最小管径 = De90 ")), std::string::npos);
     EXPECT_TRUE(s->data().A_横管状态);
 
     // A flow De90 does not carry reaches "abc": the search fails, De90 the last one tried.
-    s->inputs()[F::FlowArea] = "200";
-    r = s->MyCalcFuncMain();
+    s.request.inputs[F::FlowArea] = "200";
+    r = s.calc();
     ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
     EXPECT_NE(r.report.find(crlf("[排出管计算(充满度1.0)]\n  × 雨水流量超出该管材最大管径排水能力！！\n")),
               std::string::npos);
@@ -626,13 +766,13 @@ TEST(Report, CustomMaterialHasNoRiserButItsOwnDiameters) {
 TEST(Report, InterpolationWithoutAPairEndsWithoutFormula) {
     // One formula only (P=2): nothing to interpolate between for P = 5.
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "单式市");
-    s->inputs()[F::RepeatYear] = "5";
-    s->inputs()[F::FlowArea] = "100";
-    auto r = s->MyCalcFuncMain();
-    EXPECT_EQ(r.status, CalcStatus::Done);
-    EXPECT_EQ(r.report, "");
-    EXPECT_EQ(s->selectedFormulaEntryText(), "没有对应的公式");
-    EXPECT_EQ(s->display().caption, "没有对应的公式");
+    s.request.inputs[F::RepeatYear] = "5";
+    s.request.inputs[F::FlowArea] = "100";
+    auto r = s.calc();
+    EXPECT_EQ(r.status, CalcStatus::NoFormula);
+    EXPECT_EQ(r.report, "没有对应的公式\r\n");
+    EXPECT_EQ(r.selectedEntryText(), "没有对应的公式");
+    EXPECT_EQ(r.display.caption, "没有对应的公式");
     EXPECT_EQ(s->currentFormula(), nullptr);
 }
 

@@ -53,7 +53,11 @@ inline const char* kSubstorm =
     "autocityid:INTEGER\trepeatyear:INTEGER\tstormtime:INTEGER\ttype:INTEGER\tstorm:REAL\n"
     "3\t5\t10\t34\t1.5\n"
     "3\t2\t10\t17\t166.6666\n"
-    "3\t3\t10\t50\t90\n";
+    "3\t3\t10\t50\t90\n"
+    // The key an out-of-range conversion of a huge P or t to int lands on (x86-64 gives
+    // INT_MIN): no P or t the user types may find it.
+    "3\t-2147483648\t10\t17\t999\n"
+    "3\t5\t-2147483648\t17\t999\n";
 
 inline const char* kPipe =
     "PipeName\tPipeType\tDiamter\tInnerDiamter\tPrefix\tCrudeRadio:REAL\n"
@@ -100,19 +104,24 @@ struct TempFolder {
     }
 };
 
-// A session on the fixture, materials loaded, in the given mode, city selected, start-up
-// flag cleared.
+// A session on the fixture, materials loaded, and the request of a fresh window in the
+// given mode for a city: the tests type into `request` and calculate it.
 struct Session {
     TempFolder folder;
     pluvora::calc::CalcSession s;
+    pluvora::calc::CalcRequest request;
     Session(pluvora::calc::CalcMode mode, const std::string& province, const std::string& city)
         : s(openDatabase()) {
-        s.setProgramFolder(folder.path);
-        s.loadMaterials();
+        s.useProgramFolder(folder.path);
         s.setMode(mode);
-        s.selectCity(province, city);
-        s.setStartupFlag(false);
+        request = s.defaultRequest(mode);
+        request.province = province;
+        request.city = city;
+        s.useRequest(request);
     }
+    pluvora::calc::CalcOutcome calc() { return s.calculate(request); }
+    // Picks the material at this index of the mode's list.
+    void useMaterial(int index) { request.material = s.materialsForMode(request.mode).at(static_cast<std::size_t>(index)); }
     static std::unique_ptr<pluvora::database::FormulaDatabase> openDatabase() {
         auto db = std::make_unique<pluvora::database::FormulaDatabase>(databaseBytes(), kPassword);
         auto r = db->open();
