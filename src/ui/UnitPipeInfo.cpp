@@ -94,15 +94,15 @@ void TFormPipeInfo::buildControls() {
     StringGrid1->setGeometry(16, 134, 2 * kColumnWidth + 20, 220);
 
     // The six buttons share one handler that dispatches by tag.
-    struct ButtonSpec {
+    struct ButtonEntry {
         const char* name;
         const char* text;
         int tag;
         int y;
     };
-    const ButtonSpec buttons[] = {{"Button2", "增加", 1, 134}, {"Button3", "删除", 2, 166}, {"Button5", "上移", 3, 198},
+    const ButtonEntry buttons[] = {{"Button2", "增加", 1, 134}, {"Button3", "删除", 2, 166}, {"Button5", "上移", 3, 198},
                                   {"Button4", "下移", 4, 230}, {"Button6", "保存", 5, 290}, {"Button1", "退出", 6, 326}};
-    for (const ButtonSpec& b : buttons) {
+    for (const ButtonEntry& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.text), this);
         button->setObjectName(b.name);
         button->setProperty("tag", b.tag);
