@@ -30,9 +30,7 @@ void drawAt(QPainter& painter, const QFontMetrics& metrics, PiecePoint at, const
 }  // namespace
 
 QFont formulaPictureFont(int points) {
-    QFont font;
-    font.setFamilies({QString::fromUtf8("微软雅黑"), "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
-                      "Noto Sans CJK JP"});
+    QFont font = toolkit::cjkSansFont();
     font.setPointSize(points);
     return font;
 }

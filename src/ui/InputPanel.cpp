@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +13,7 @@
 #include <algorithm>
 
 #include "ui/MainWindowLayout.h"
+#include "ui/NumberEditFilter.h"
 
 using pluvora::calc::CalcMode;
 using pluvora::calc::InputField;
@@ -27,8 +26,6 @@ int rowTop(int row) { return kFirstRowTop + (row - 1) * (kButtonHeight + kRowGap
 int columnX(int column) { return column == 0 ? kLeftColumn : kRightColumn; }
 
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-bool isInputCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
 
 // A caption button: flat, its text right-aligned against its edit. A click on it is meant
 // for the row's help, so it takes no place in the Tab chain: Tab goes from edit to edit.
@@ -326,30 +323,10 @@ bool InputPanel::eventFilter(QObject* watched, QEvent* event) {
     auto* line = qobject_cast<QLineEdit*>(watched);
     if (!line || std::find(edits_.begin(), edits_.end(), line) == edits_.end()) return QGroupBox::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
         // Only digits, the decimal point and backspace are typed into an input.
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Backspace) return false;
-        const QString text = key->text();
-        if (text.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
-        const QChar c = text.at(0);
-        if (!c.isPrint()) return false;
-        return !isInputCharacter(c);
-    }
-    case QEvent::InputMethod: {
-        // Text committed by an input method (full-width digits and points, Chinese
-        // characters) is filtered character by character as typed text is.
-        auto* im = static_cast<QInputMethodEvent*>(event);
-        const QString committed = im->commitString();
-        QString kept;
-        for (QChar c : committed)
-            if (isInputCharacter(c)) kept += c;
-        if (kept == committed) return false;
-        QInputMethodEvent filtered(im->preeditString(), im->attributes());
-        filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
-        QCoreApplication::sendEvent(line, &filtered);
-        return true;
-    }
+        return toolkit::filterNumberTyping(line, event);
     case QEvent::KeyRelease: emit inputEdited(); return false;
     case QEvent::MouseButtonPress: emit inputPressed(); return false;
     default: return false;

@@ -1,52 +1,65 @@
 #include "ui/ToolWindowKit.h"
 
-#include <QCoreApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 
-#include "tools/ToolInput.h"
+#include "ui/BalloonHint.h"
 
 namespace toolkit {
 
-QFont toolFont() {
+namespace {
+constexpr int kInputErrorMs = 5000;
+}  // namespace
+
+QFont cjkSansFont() {
     QFont font;
     font.setFamilies({QString::fromUtf8("微软雅黑"), "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
                       "Noto Sans CJK JP"});
+    return font;
+}
+
+QFont toolFont() {
+    QFont font = cjkSansFont();
     font.setPixelSize(12);
     return font;
 }
 
-void NumberEditFilter::watch(QLineEdit* edit) { edit->installEventFilter(this); }
+QFont windowFont() {
+    QFont font = cjkSansFont();
+    font.setPointSize(9);
+    return font;
+}
 
-namespace {
-bool accepted(QChar c) { return pluvora::tools::isNumberEditCharacter(c.unicode()); }
-}  // namespace
+void setUpToolWindow(QDialog* window, const char* name, const char* title) {
+    window->setObjectName(name);
+    window->setWindowTitle(QString::fromUtf8(title));
+    window->setFont(toolFont());
+    window->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+}
 
-bool NumberEditFilter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Backspace) return false;
-        const QString text = key->text();
-        // Keys without text (arrows, Delete, Tab) and shortcuts are editing, not typing.
-        if (text.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
-        const QChar c = text.at(0);
-        if (!c.isPrint()) return false;
-        return !accepted(c);
-    }
-    if (event->type() == QEvent::InputMethod) {
-        auto* im = static_cast<QInputMethodEvent*>(event);
-        const QString committed = im->commitString();
-        QString kept;
-        for (QChar c : committed)
-            if (accepted(c)) kept += c;
-        if (kept == committed) return false;
-        QInputMethodEvent filtered(im->preeditString(), im->attributes());
-        filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
-        QCoreApplication::sendEvent(watched, &filtered);
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
+QLabel* caption(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(name);
+    label->setGeometry(x, y, w, 24);
+    return label;
+}
+
+CalcExitButtons addCalcExitButtons(QDialog* window, int x, int y) {
+    auto* calc = new QPushButton(QString::fromUtf8("计  算"), window);
+    calc->setObjectName("btn_Calc");
+    calc->setGeometry(x, y, 80, 28);
+    auto* exit = new QPushButton(QString::fromUtf8("退  出"), window);
+    exit->setObjectName("Button1");
+    exit->setGeometry(x + 100, y, 80, 28);
+    QObject::connect(exit, &QPushButton::clicked, window, &QDialog::close);
+    return {calc, exit};
+}
+
+void showInputError(BalloonHint* balloon, QWidget* control, const QString& text) {
+    control->setFocus();
+    balloon->showAt(control, QString(), text, BalloonHint::Icon::Error, kInputErrorMs);
 }
 
 int messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,

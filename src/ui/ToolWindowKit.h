@@ -1,29 +1,41 @@
-// What the small tool windows share: their font, the typing filter of their number edits,
-// and the product's message boxes.
+// What the small tool windows share: their font and frame, their captions, their calculate
+// and exit buttons, their input-error balloon and the product's message boxes.
 #pragma once
 
 #include <QMessageBox>
-#include <QObject>
 #include <QString>
 
-class QLineEdit;
+class BalloonHint;
+class QDialog;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace toolkit {
 
-// 微软雅黑 at 12 pixels, else an installed CJK sans font.
+// 微软雅黑, else an installed CJK sans font; the size is the caller's.
+QFont cjkSansFont();
+// The tool windows' font: the CJK sans font at 12 pixels.
 QFont toolFont();
+// The main windows' and editors' font: the CJK sans font at 9 points.
+QFont windowFont();
 
-// Lets only the digits 0 to 9, the point and backspace reach the edits it is installed on;
-// text committed by an input method is filtered the same way.
-class NumberEditFilter : public QObject {
-public:
-    explicit NumberEditFilter(QObject* parent) : QObject(parent) {}
-    void watch(QLineEdit* edit);
+// Names, titles and fonts a tool window and gives it a fixed-size frame with only a close button.
+void setUpToolWindow(QDialog* window, const char* name, const char* title);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+// A caption label, 24 pixels high.
+QLabel* caption(QWidget* parent, const char* name, const char* text, int x, int y, int w);
+
+// The "计  算" (btn_Calc) and "退  出" (Button1) buttons side by side from (x, y); the exit
+// button closes the window.
+struct CalcExitButtons {
+    QPushButton* calc;
+    QPushButton* exit;
 };
+CalcExitButtons addCalcExitButtons(QDialog* window, int x, int y);
+
+// Puts the focus on the control and shows the error text in a balloon at it for five seconds.
+void showInputError(BalloonHint* balloon, QWidget* control, const QString& text);
 
 // A message box of the product: caption, text, icon and buttons; returns the button pressed.
 int messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,

@@ -1,21 +1,20 @@
 #include "ui/UnitAddModifyData.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "ui/BalloonHint.h"
+#include "ui/NumberEditFilter.h"
+#include "ui/ToolWindowKit.h"
 
 using namespace pluvora::network;
 
 namespace {
 
-constexpr int kBalloonTimeoutMs = 5000;
 constexpr int kGroupLeft = 8;
 constexpr int kGroupTop = 6;
 constexpr int kGroupWidth = 300;
@@ -32,15 +31,6 @@ QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 std::string u(const QString& text) { return text.toStdString(); }
 
-bool isNumberCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
-
-QFont dialogFont() {
-    QFont font;
-    font.setFamilies({q("微软雅黑"), "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "Noto Sans CJK JP"});
-    font.setPointSize(9);
-    return font;
-}
-
 // The fixed rows above the material row and the material row itself, in this order.
 constexpr std::array<SegmentField, 5> kFixedRows = {SegmentField::Length, SegmentField::Area,
                                                     SegmentField::ReturnPeriod, SegmentField::Runoff,
@@ -55,7 +45,7 @@ TFormAddDetailData::TFormAddDetailData(QWidget* owner, SegmentEditMode mode, con
       mode_(mode),
       host_(std::move(host)) {
     setObjectName("FormAddDetailData");
-    setFont(dialogFont());
+    setFont(toolkit::windowFont());
     setModal(mode == SegmentEditMode::Add);
     const SegmentModeTexts texts = segmentModeTexts(mode);
     setWindowTitle(q(texts.caption));
@@ -199,8 +189,7 @@ void TFormAddDetailData::btn_AddClick() {
     for (const auto& [field, text] : outcome.rewrites) edit(field)->setText(q(text));
     if (outcome.error) {
         QWidget* bad = control(outcome.error->field);
-        bad->setFocus();
-        balloon_->showAt(bad, QString(), q(outcome.error->message), BalloonHint::Icon::Error, kBalloonTimeoutMs);
+        toolkit::showInputError(balloon_, bad, q(outcome.error->message));
         return;
     }
     if (host_.writeSegment) host_.writeSegment(mode_, *outcome.input);
@@ -219,30 +208,7 @@ bool TFormAddDetailData::event(QEvent* e) {
 bool TFormAddDetailData::eventFilter(QObject* watched, QEvent* e) {
     auto* line = qobject_cast<QLineEdit*>(watched);
     if (!line) return QDialog::eventFilter(watched, e);
-    switch (e->type()) {
-    case QEvent::KeyPress: {
-        // Only digits, the point and Backspace are typed; keys without a character
-        // (arrows, Delete, shortcuts) keep their work.
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() == Qt::Key_Backspace) return false;
-        const QString text = key->text();
-        if (text.isEmpty() || (key->modifiers() & Qt::ControlModifier)) return false;
-        const QChar c = text.at(0);
-        if (!c.isPrint()) return false;
-        return !isNumberCharacter(c);
-    }
-    case QEvent::InputMethod: {
-        auto* im = static_cast<QInputMethodEvent*>(e);
-        const QString committed = im->commitString();
-        QString kept;
-        for (QChar c : committed)
-            if (isNumberCharacter(c)) kept += c;
-        if (kept == committed) return false;
-        QInputMethodEvent filtered(im->preeditString(), im->attributes());
-        filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
-        QCoreApplication::sendEvent(line, &filtered);
-        return true;
-    }
-    default: return false;
-    }
+    // Only digits, the point and Backspace are typed; keys without a character
+    // (arrows, Delete, shortcuts) keep their work.
+    return toolkit::filterNumberTyping(line, e);
 }

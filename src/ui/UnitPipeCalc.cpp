@@ -8,25 +8,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 #include "calc/CalcSession.h"
 #include "ui/BalloonHint.h"
+#include "ui/NumberEditFilter.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::tools;
+using toolkit::caption;
 using toolkit::q;
 using toolkit::u;
-
-namespace {
-constexpr int kBalloonTimeoutMs = 5000;
-
-QLabel* caption(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, 24);
-    return label;
-}
-}  // namespace
 
 TFormPipeCalc::TFormPipeCalc(QWidget* parent, pluvora::calc::CalcSession& session, const PipeToolStart& start)
     : QDialog(parent), session_(session) {
@@ -47,10 +39,7 @@ TFormPipeCalc::TFormPipeCalc(QWidget* parent, pluvora::calc::CalcSession& sessio
 }
 
 void TFormPipeCalc::buildControls() {
-    setObjectName("FormPipeCalc");
-    setWindowTitle(QString::fromUtf8("雨水管优化计算"));
-    setFont(toolkit::toolFont());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    toolkit::setUpToolWindow(this, "FormPipeCalc", "雨水管优化计算");
 
     caption(this, "lbl_Pipe", "管道材质：", 16, 12, 72);
     cbb_Pipe = new QComboBox(this);
@@ -99,12 +88,9 @@ void TFormPipeCalc::buildControls() {
     lbl_RealFlow->setAlignment(Qt::AlignCenter);
     lbl_RealFlow->setGeometry(8, 172, 344, 24);
 
-    btn_Calc = new QPushButton(QString::fromUtf8("计  算"), this);
-    btn_Calc->setObjectName("btn_Calc");
-    btn_Calc->setGeometry(90, 208, 80, 28);
-    Button1 = new QPushButton(QString::fromUtf8("退  出"), this);
-    Button1->setObjectName("Button1");
-    Button1->setGeometry(190, 208, 80, 28);
+    const toolkit::CalcExitButtons buttons = toolkit::addCalcExitButtons(this, 90, 208);
+    btn_Calc = buttons.calc;
+    Button1 = buttons.exit;
 
     BalloonHint1 = new BalloonHint(this);
     BalloonHint1->setObjectName("BalloonHint1");
@@ -116,7 +102,6 @@ void TFormPipeCalc::buildControls() {
     connect(rb_ByPoDu, &QRadioButton::clicked, this, &TFormPipeCalc::rb_ByPoDuClick);
     connect(rb_ByDiameter, &QRadioButton::clicked, this, &TFormPipeCalc::rb_ByPoDuClick);
     connect(btn_Calc, &QPushButton::clicked, this, &TFormPipeCalc::btn_CalcClick);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void TFormPipeCalc::rb_ByPoDuClick() {
@@ -153,17 +138,12 @@ PipeToolRequest TFormPipeCalc::request() const {
 void TFormPipeCalc::showInputError(QLineEdit* edit, const QString& text) {
     // While the window is being set up an invalid value shows nothing.
     if (!isVisible()) return;
-    edit->setFocus();
-    BalloonHint1->showAt(edit, QString(), text, BalloonHint::Icon::Error, kBalloonTimeoutMs);
+    toolkit::showInputError(BalloonHint1, edit, text);
 }
 
 void TFormPipeCalc::btn_CalcClick() {
     if (IsCalcing) return;
-    IsCalcing = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{IsCalcing};
+    const QScopedValueRollback<bool> calcing(IsCalcing, true);
 
     BalloonHint1->hideHint();
     const std::string material = u(cbb_Pipe->currentText());

@@ -11,6 +11,7 @@
 #include "calc/CalcSession.h"
 #include "platform/IniFile.h"
 #include "tools/PipeTool.h"
+#include "ui/NumberEditFilter.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::tools;
@@ -48,10 +49,7 @@ TFormPipeInfo::TFormPipeInfo(QWidget* parent, pluvora::calc::CalcSession& sessio
 }
 
 void TFormPipeInfo::buildControls() {
-    setObjectName("FormPipeInfo");
-    setWindowTitle(QString::fromUtf8("编辑管道参数"));
-    setFont(toolkit::toolFont());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    toolkit::setUpToolWindow(this, "FormPipeInfo", "编辑管道参数");
 
     caption(this, "管道材质：", 16, 12, 90);
     cbb_Pipe = new QComboBox(this);

@@ -7,24 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 
 #include "ui/BalloonHint.h"
+#include "ui/NumberEditFilter.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::tools;
+using toolkit::caption;
 using toolkit::q;
 using toolkit::u;
 
 namespace {
-constexpr int kBalloonTimeoutMs = 5000;
-
-QLabel* caption(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, 24);
-    return label;
-}
-
 QLineEdit* numberEdit(QWidget* parent, const char* name, const std::string& text, int x, int y, int w) {
     auto* edit = new QLineEdit(q(text), parent);
     edit->setObjectName(name);
@@ -43,10 +37,7 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormRectDitchCalc::buildControls() {
-    setObjectName("FormRectDitchCalc");
-    setWindowTitle(QString::fromUtf8("矩形(梯形)明沟计算"));
-    setFont(toolkit::toolFont());
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    toolkit::setUpToolWindow(this, "FormRectDitchCalc", "矩形(梯形)明沟计算");
     const ChannelToolRequest defaults;
 
     caption(this, "lbl_MingGouStyle", "明沟样式：", 16, 12, 80);
@@ -96,12 +87,9 @@ void TFormRectDitchCalc::buildControls() {
     lbl_Result->setAlignment(Qt::AlignCenter);
     lbl_Result->setGeometry(8, 180, 350, 24);
 
-    btn_Calc = new QPushButton(QString::fromUtf8("计  算"), this);
-    btn_Calc->setObjectName("btn_Calc");
-    btn_Calc->setGeometry(94, 216, 80, 28);
-    Button1 = new QPushButton(QString::fromUtf8("退  出"), this);
-    Button1->setObjectName("Button1");
-    Button1->setGeometry(194, 216, 80, 28);
+    const toolkit::CalcExitButtons buttons = toolkit::addCalcExitButtons(this, 94, 216);
+    btn_Calc = buttons.calc;
+    Button1 = buttons.exit;
 
     BalloonHint1 = new BalloonHint(this);
     BalloonHint1->setObjectName("BalloonHint1");
@@ -116,7 +104,6 @@ void TFormRectDitchCalc::buildControls() {
     connect(rb_ByShuiShen, &QRadioButton::clicked, this, &TFormRectDitchCalc::rb_ByShuiShenClick);
     connect(rb_ByLiuLiang, &QRadioButton::clicked, this, &TFormRectDitchCalc::rb_ByShuiShenClick);
     connect(btn_Calc, &QPushButton::clicked, this, &TFormRectDitchCalc::btn_CalcClick);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void TFormRectDitchCalc::cbb_MingGouStyleChange() {
@@ -159,18 +146,12 @@ QLineEdit* TFormRectDitchCalc::edit(ChannelField field) const {
 
 void TFormRectDitchCalc::btn_CalcClick() {
     if (IsCalcing) return;
-    IsCalcing = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{IsCalcing};
+    const QScopedValueRollback<bool> calcing(IsCalcing, true);
 
     BalloonHint1->hideHint();
     const ChannelToolOutcome o = computeChannelTool(request());
     if (o.errorField) {
-        QLineEdit* bad = edit(*o.errorField);
-        bad->setFocus();
-        BalloonHint1->showAt(bad, QString(), q(o.balloonText), BalloonHint::Icon::Error, kBalloonTimeoutMs);
+        toolkit::showInputError(BalloonHint1, edit(*o.errorField), q(o.balloonText));
         return;
     }
     lbl_Result->setText(q(o.answer));

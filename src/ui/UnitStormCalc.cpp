@@ -32,6 +32,7 @@
 #include "ui/InputPanel.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/RegionSelector.h"
+#include "ui/ToolWindowKit.h"
 #include "ui/UnitAbout.h"
 #include "ui/UnitAddModifyFormula.h"
 #include "ui/UnitAreaDefine.h"
@@ -56,21 +57,11 @@ using pluvora::calc::InputField;
 namespace {
 
 using namespace mainlayout;
-constexpr int kBalloonTimeoutMs = 5000;
-
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string u(const QString& text) { return text.toStdString(); }
-
-// The window's font: 微软雅黑 9 pt, else an installed CJK sans font.
-QFont windowFont() {
-    QFont font;
-    font.setFamilies({QString::fromUtf8("微软雅黑"), "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
-                      "Noto Sans CJK JP"});
-    font.setPointSize(9);
-    return font;
-}
 
 }  // namespace
+
+using toolkit::q;
+using toolkit::u;
 
 // ---------------------------------------------------------------------------------------
 // Creation and destruction
@@ -137,7 +128,7 @@ void TFormStormCalc::endProgram(int code) {
 
 void TFormStormCalc::buildWindow() {
     setWindowTitle(QString::fromUtf8("Pluvora") + "Ver" + QString::fromUtf8(pluvora::build::kVersion));
-    setFont(windowFont());
+    setFont(toolkit::windowFont());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     auto* central = new QWidget(this);
@@ -556,8 +547,7 @@ void TFormStormCalc::MyCalcFuncMain() {
     case CalcStatus::Idle: break;
     case CalcStatus::InputError: {
         QLineEdit* bad = panel_->edit(result.inputError->field);
-        bad->setFocus();
-        balloon_->showAt(bad, QString(), q(result.inputError->message), BalloonHint::Icon::Error, kBalloonTimeoutMs);
+        toolkit::showInputError(balloon_, bad, q(result.inputError->message));
         break;
     }
     case CalcStatus::Done:
