@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/Settings.h"
+#include "platform/Paths.h"
+#include "platform/TempFiles.h"
 #include "ui/UnitStormCalc.h"
 
 namespace {
@@ -38,6 +41,10 @@ int main(int argc, char** argv) {
     QString screenshotFolder;
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf("--screenshot"); i >= 0 && i + 1 < args.size()) screenshotFolder = args[i + 1];
+
+    // Temporary files of an earlier run that a signal ended in the middle of a write.
+    pluvora::platform::removeStaleTempFiles(
+        {pluvora::platform::programFolder(), pluvora::app::settingsFolderIn(pluvora::app::userConfigFolder())});
 
     std::unique_ptr<TFormStormCalc> created;
     try {

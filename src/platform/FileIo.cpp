@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/TempFiles.h"
 #include "text/Text.h"
 
 namespace pluvora::platform {
@@ -88,7 +89,7 @@ std::string readFileBytes(const fs::path& path) {
 void writeFileAtomically(const fs::path& requested, std::string_view bytes) {
     const fs::path path = linkedFile(requested);
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (dir / ("." + path.filename().string() + "." + std::string(kTempMark) + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -121,7 +122,7 @@ void writeFileAtomically(const fs::path& requested, std::string_view bytes) {
 
 fs::path createUniqueTempFile(std::string_view prefix) {
     const fs::path dir = fs::temp_directory_path();
-    std::string tmpl = (dir / (std::string(prefix) + "XXXXXX")).string();
+    std::string tmpl = (dir / (std::string(kTempMark) + std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -132,7 +133,7 @@ fs::path createUniqueTempFile(std::string_view prefix) {
 
 fs::path createUniqueTempFolder(std::string_view prefix) {
     const fs::path dir = fs::temp_directory_path();
-    std::string tmpl = (dir / (std::string(prefix) + "XXXXXX")).string();
+    std::string tmpl = (dir / (std::string(kTempMark) + std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) throw FileError("无法创建临时文件夹", dir, errno);

@@ -28,7 +28,8 @@ private:
 // Reads the whole file as bytes. Throws FileError if it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
 
-// Writes bytes to a temporary file beside the target, flushes it to disk and renames it
+// Writes bytes to a temporary file beside the target (".<name>.<mark>…", see
+// platform/TempFiles.h), flushes it to disk and renames it
 // over the target, so a crash never leaves a half-written file. A target that is a
 // symbolic link is written through: the file it names (following links in turn) is
 // replaced the same way, beside itself, and the link stays. Throws FileError.
@@ -43,9 +44,11 @@ std::filesystem::path linkedFile(const std::filesystem::path& path);
 bool hasFileName(const std::filesystem::path& path);
 
 // A new, empty, uniquely named file in the system's temporary folder whose name starts
-// with prefix (the system picks the rest). Throws FileError.
+// with the program's mark (platform/TempFiles.h), then prefix (the system picks the rest).
+// Throws FileError.
 std::filesystem::path createUniqueTempFile(std::string_view prefix = "tmp");
-// A new, empty, uniquely named folder in the system's temporary folder. Throws FileError.
+// A new, empty, uniquely named folder in the system's temporary folder, named the same way.
+// Throws FileError.
 std::filesystem::path createUniqueTempFolder(std::string_view prefix = "tmp");
 
 }  // namespace pluvora::platform

@@ -7,6 +7,7 @@
 #include "Fixture.h"
 #include "platform/FileIo.h"
 #include "platform/Resources.h"
+#include "platform/TempFiles.h"
 #include "text/Number.h"
 
 using namespace pluvora::database;
@@ -96,7 +97,7 @@ TEST(FormulaDatabaseOpen, CopyIsPrivateLockedAndDeletedAtTheEnd) {
         first = a->path();
         second = b->path();
         EXPECT_NE(first, second);
-        EXPECT_EQ(first.filename().string().rfind("tmp", 0), 0u);
+        EXPECT_EQ(first.filename().string().rfind(std::string(pluvora::platform::kTempMark) + "tmp", 0), 0u);
         EXPECT_EQ(first.parent_path(), fs::temp_directory_path());
 
         // The copy is held in exclusive locking mode: the lock taken by the first read is

@@ -8,6 +8,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/TempFiles.h"
 
 using namespace pluvora::platform;
 
@@ -49,7 +50,7 @@ TEST(FileIo, TempFilesAreUniqueAndPrefixed) {
     auto a = createUniqueTempFile();
     auto b = createUniqueTempFile();
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.filename().string().rfind("tmp", 0), 0u);
+    EXPECT_EQ(a.filename().string().rfind(std::string(kTempMark) + "tmp", 0), 0u);
     EXPECT_TRUE(std::filesystem::exists(a));
     std::filesystem::remove(a);
     std::filesystem::remove(b);
