@@ -126,30 +126,11 @@ fs::path workbookTarget(const fs::path& chosen) {
     return target;
 }
 
-fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& info, const fs::path& chosen,
-                              const WorkbookExportOptions& options) {
-    if (table.isEmpty()) throw WorkbookExportError(kNothingToExport, "提示");
-    const fs::path target = workbookTarget(chosen);
-    auto cannotCreate = [] { return WorkbookExportError(kCannotCreateWorkbook, "错误"); };
+namespace {
 
-    // A target that is a symbolic link stays one: the file it names is recycled and written.
-    fs::path file;
-    try {
-        file = platform::linkedFile(target);
-    } catch (const platform::FileError& e) {
-        throw WorkbookExportError(std::string("创建文件不成功，") + e.what(), "错误");
-    }
-    std::error_code ec;
-    if (fs::exists(file, ec) && options.recycle && !options.recycle(file)) throw cannotCreate();
-
-    std::string_view package = options.templatePackage.empty() ? platform::resource("CALCBOOK") : options.templatePackage;
-    if (package.empty()) throw WorkbookExportError("创建文件不成功，程序中没有计算书模板！", "错误");
-
+// Unpacks the template into parts and fills in the head and one row per segment.
+void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::string_view package, const fs::path& parts) {
     const int n = table.dataRowCount();
-    // The working folder holds the unpacked parts and, beside them, the new package; only
-    // the finished workbook goes to the target's folder.
-    TempFolder work;
-    const fs::path parts = work.path() / "parts";
     platform::unpackZip(package, parts);
 
     // The printout covers the head and every segment row.
@@ -214,16 +195,46 @@ fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& inf
     writeText(sheetPath, sheet);
     fs::remove(sheetRowPath);
 
-    // Pack in the working folder, then replace the target (through a link, the file it
-    // names) atomically.
-    const fs::path packed = work.path() / "book.xlsx";
+}
+
+}  // namespace
+
+fs::path exportDetailWorkbook(const SegmentTable& table, const WorkbookInfo& info, const fs::path& chosen,
+                              const WorkbookExportOptions& options) {
+    if (table.isEmpty()) throw WorkbookExportError(kNothingToExport, "提示");
+    const fs::path target = workbookTarget(chosen);
+    auto cannotCreate = [] { return WorkbookExportError(kCannotCreateWorkbook, "错误"); };
+
+    // A target that is a symbolic link stays one: the file it names is recycled and written.
+    fs::path file;
     try {
-        platform::packFolder(parts, packed);
+        file = platform::linkedFile(target);
+    } catch (const platform::FileError& e) {
+        throw WorkbookExportError(std::string("创建文件不成功，") + e.what(), "错误");
+    }
+    std::error_code ec;
+    if (fs::exists(file, ec) && options.recycle && !options.recycle(file)) throw cannotCreate();
+
+    std::string_view package = options.templatePackage.empty() ? platform::resource("CALCBOOK") : options.templatePackage;
+    if (package.empty()) throw WorkbookExportError("创建文件不成功，程序中没有计算书模板！", "错误");
+
+    // The working folder holds the unpacked parts and, beside them, the new package; only
+    // the finished workbook goes to the target's folder, replacing it (through a link, the
+    // file it names) atomically. A failure anywhere on the way, a full disk under the
+    // working folder included, is said in the product's words.
+    try {
+        TempFolder work;
+        fillWorkbook(table, info, package, work.path() / "parts");
+        const fs::path packed = work.path() / "book.xlsx";
+        platform::packFolder(work.path() / "parts", packed);
         platform::writeFileAtomically(file, platform::readFileBytes(packed));
     } catch (const platform::ZipError&) {
         throw cannotCreate();
     } catch (const platform::FileError& e) {
         throw WorkbookExportError(std::string("创建文件不成功，") + e.what(), "错误");
+    } catch (const fs::filesystem_error& e) {
+        const platform::FileError error("无法写入文件", e.path1(), e.code().value());
+        throw WorkbookExportError(std::string("创建文件不成功，") + error.what(), "错误");
     }
     return target;
 }

@@ -1,8 +1,11 @@
 #include "platform/ZipPackage.h"
 
+#include "platform/FileIo.h"
+
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -127,7 +130,15 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder, std::uint6
         }
         zip_fclose(zf);
         if (n > 0) fail("the package unpacks to more than " + std::to_string(maxTotalBytes) + " bytes");
-        if (n < 0 || !f) fail("cannot unpack " + name);
+        if (n < 0) fail("cannot unpack " + name);
+        // A file that cannot be written (a full disk) is a file error, with the system's reason.
+        int code = f ? 0 : errno;
+        f.close();
+        if (!f) {
+            if (code == 0) code = errno;
+            zip_discard(za);
+            throw FileError("无法写入文件", out, code);
+        }
     }
     zip_discard(za);
 }

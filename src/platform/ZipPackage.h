@@ -20,7 +20,8 @@ public:
 
 // Writes every entry of the package into folder, keeping its folder structure. Entries
 // whose names would leave the folder (absolute, "..") are refused, and so is unpacking
-// more than maxTotalBytes in all (whatever sizes the package states). Throws ZipError.
+// more than maxTotalBytes in all (whatever sizes the package states). Throws ZipError, or
+// FileError (platform/FileIo.h) when a file cannot be written there.
 void unpackZip(std::string_view packageBytes, const std::filesystem::path& folder,
                std::uint64_t maxTotalBytes = std::numeric_limits<std::uint64_t>::max());
 
