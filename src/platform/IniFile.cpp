@@ -32,7 +32,8 @@ IniFile::IniFile(fs::path path) : path_(std::move(path)) {
     while (start < s.size()) {
         const std::size_t end = s.find_first_of("\r\n", start);
         const std::string_view raw = s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        Line line{std::string(raw)};
+        Line line;
+        line.text = std::string(raw);
         const std::string_view t = text::TrimView(raw);
         if (!t.empty() && t[0] == '[') {
             const std::size_t close = t.find(']');

@@ -142,7 +142,9 @@ TEST(Settings, StoredTextsReplaceTheModeTextsByTheirRule) {
         EXPECT_EQ(texts[r.field], r.expected);
         EXPECT_EQ(std::find(set.begin(), set.end(), r.field) != set.end(), r.set);
         for (const auto& row : calc::inputRows())
-            if (row.field != r.field) EXPECT_EQ(texts[row.field], modeTexts[row.field]) << row.editName;
+            if (row.field != r.field) {
+                EXPECT_EQ(texts[row.field], modeTexts[row.field]) << row.editName;
+            }
     }
 }
 

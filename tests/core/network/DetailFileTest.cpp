@@ -227,7 +227,7 @@ TEST_F(DetailFileTest, ACharacterGbkLacksIsNamedWithItsCellAndTheOldFileIsKept) 
 TEST_F(DetailFileTest, ANameWithoutAFileNameIsRefused) {
     fs::create_directory(dir_ / "out");
     const std::string folder = (dir_ / "out").string();
-    for (const std::string chosen : {folder + "/", folder + "/.", folder + "/..", folder + "/   "}) {
+    for (const std::string& chosen : {folder + "/", folder + "/.", folder + "/..", folder + "/   "}) {
         try {
             saveDetailFile(oneChannelRow(), chosen, "host");
             ADD_FAILURE() << chosen << ": saved";

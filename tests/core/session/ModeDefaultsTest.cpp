@@ -155,7 +155,9 @@ TEST(InputRows, CommandLineOptionsFindTheirRows) {
         SCOPED_TRACE(std::string("\"") + r.option + "\"");
         const InputRow* row = inputRowForCliOption(r.option);
         ASSERT_EQ(row != nullptr, r.field.has_value());
-        if (row) EXPECT_EQ(row->field, *r.field);
+        if (row) {
+            EXPECT_EQ(row->field, *r.field);
+        }
     }
 }
 

@@ -589,8 +589,9 @@ TEST(Report, HugeReturnPeriodOrDurationFindsNoTableRow) {
         ASSERT_EQ(r.status, row.status) << r.errorMessage;
         EXPECT_NE(r.selectedEntryText(), "直接查表");
         EXPECT_FALSE(r.display.caption.starts_with("q = 999"));
-        if (r.status == CalcStatus::Done)
+        if (r.status == CalcStatus::Done) {
             EXPECT_NE(r.report.find("没有在数据库中查询到测试省-查表市对应暴雨强度,按公式计算\r\n"), std::string::npos);
+        }
     }
 }
 
@@ -623,9 +624,13 @@ TEST(Report, FlowsThatAreNoFiniteNumberEndTheCalculation) {
         const auto r = s.calc();
         ASSERT_EQ(r.status, row.status);
         EXPECT_EQ(r.errorMessage, row.message);
-        if (row.reportSoFar) EXPECT_EQ(r.report, row.reportSoFar);
+        if (row.reportSoFar) {
+            EXPECT_EQ(r.report, row.reportSoFar);
+        }
         EXPECT_EQ(r.report.find("INF"), std::string::npos);
-        if (row.status == CalcStatus::Done) EXPECT_TRUE(std::isfinite(r.record.A_总雨水流量_ls));
+        if (row.status == CalcStatus::Done) {
+            EXPECT_TRUE(std::isfinite(r.record.A_总雨水流量_ls));
+        }
     }
 }
 
