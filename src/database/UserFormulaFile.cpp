@@ -93,6 +93,8 @@ std::string formatFormulaLine(const UserFormulaLine& line) {
         if (i) out += '|';
         out += f;
     }
+    // An id "0" would make a deletion line, one beginning with "//" a comment.
+    if (classifyLine(out) != LineKind::Formula) throw UserFormulaFileError("\"" + line.id + "\"不能作为公式编号！");
     return out;
 }
 

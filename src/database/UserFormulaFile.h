@@ -63,7 +63,8 @@ TFormulaObject toFormulaObject(const UserFormulaLine& line, int lineNumber = 0);
 
 // A formula line made by plain joining with "|" (no blanks around fields). Throws
 // UserFormulaFileError when a field holds "|", a line break, begins with a double quote
-// or has blanks around it, since such a field would not read back as written.
+// or has blanks around it, or when the id makes a deletion line ("0") or a comment ("//…"),
+// since such a line would not read back as written.
 std::string formatFormulaLine(const UserFormulaLine& line);
 
 // Ids of the first deletion line (fields after the first, as written); empty when none.
