@@ -5,15 +5,8 @@ trap 'rm -rf "$dir"' EXIT
 export TMPDIR="$dir/tmp"
 mkdir -p "$TMPDIR"
 
-# A version 1.10 file of two segments (a pipe and a rectangular channel), written in GBK
-# with CR LF as the program writes it.
 gbk() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t GBK; }
-gbk "室外详细计算文件，版本号1.10，example.invalid" \
-    "管段编号,1-2,2-3" "管段长度m,100.00,50.00" "本段面积ha,0.5000,0.2000" "转输面积ha,," \
-    "重现期Y,3.0,3.0" "汇流时间min,," "管内时间min,," "暴雨强度L/s.ha,," "径流系数,0.650,0.900" \
-    "平均径流系数,," "单位流量L/s.ha,," "附加流量L/s,0.00,0.00" "设计流量L/s,," \
-    "管(沟)材质,塑料管,\"矩形明沟 n=0.013\"" "管径|沟底宽(m),,1.2" "内径mm|沟W×H(m),," \
-    "坡度‰,5.0," "流速m/s,," "排水能力L/s,," "管道坡降m,," > "$dir/in.txt"
+write_two_segment_file "$dir/in.txt"
 
 out=$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --out "$dir/saved.dat" --xlsx "$dir/book.xlsx")
 check "exit status" 0 $?

@@ -9,13 +9,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export TMPDIR="$dir/tmp"
 mkdir -p "$TMPDIR"
-gbk() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t GBK; }
-gbk "室外详细计算文件，版本号1.10，example.invalid" \
-    "管段编号,1-2,2-3" "管段长度m,100.00,50.00" "本段面积ha,0.5000,0.2000" "转输面积ha,," \
-    "重现期Y,3.0,3.0" "汇流时间min,," "管内时间min,," "暴雨强度L/s.ha,," "径流系数,0.650,0.900" \
-    "平均径流系数,," "单位流量L/s.ha,," "附加流量L/s,0.00,0.00" "设计流量L/s,," \
-    "管(沟)材质,塑料管,\"矩形明沟 n=0.013\"" "管径|沟底宽(m),,1.2" "内径mm|沟W×H(m),," \
-    "坡度‰,5.0," "流速m/s,," "排水能力L/s,," "管道坡降m,," > "$dir/in.txt"
+write_two_segment_file "$dir/in.txt"
 # The administrator is not stopped by permissions; the kernel's /sys takes no file at all.
 if [ "$(id -u)" = 0 ]; then readonly_dir=/sys; else readonly_dir="$dir/read-only"; mkdir "$readonly_dir"; chmod 555 "$readonly_dir"; fi
 # A full disk: a small memory file system, filled up after the previous file is written.
