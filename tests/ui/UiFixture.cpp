@@ -65,6 +65,17 @@ pluvora::text::TextWidthFunction textWidthOf(const QFont& font) {
     };
 }
 
+void FixtureDatabase::build() {
+    file_ = dir_.filePath("storm.db");
+    buildFixtureDatabase(file_);
+}
+
+std::unique_ptr<WindowRig> FixtureDatabase::rig() const {
+    auto r = std::make_unique<WindowRig>();
+    r->databaseFile = file_;
+    return r;
+}
+
 StormCalcPaths WindowRig::paths() const {
     StormCalcPaths p;
     p.programFolder = programDir.path();

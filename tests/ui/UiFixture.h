@@ -30,6 +30,19 @@ struct WindowRig {
     StormCalcPaths paths() const;
 };
 
+// The fixture database of one test program: built once (from initTestCase) in a temporary
+// folder that lives as long as the test object; every rig starts on it.
+class FixtureDatabase {
+public:
+    void build();
+    const QString& file() const { return file_; }
+    std::unique_ptr<WindowRig> rig() const;
+
+private:
+    QTemporaryDir dir_;
+    QString file_;
+};
+
 // The oracle of the window tests: a calculation session of its own on the window's
 // database file and program folder. A test builds the request from what it typed and
 // compares what the window shows with the outcome of one calculate().

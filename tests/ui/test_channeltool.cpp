@@ -40,8 +40,7 @@ QString answerFor(const ChannelToolRequest& r) { return QString::fromStdString(c
 
 class ChannelToolTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
     std::unique_ptr<uitest::WindowRig> rig_;
     std::unique_ptr<TFormStormCalc> main_;
 
@@ -53,10 +52,9 @@ class ChannelToolTest : public QObject {
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
         rig_ = std::make_unique<uitest::WindowRig>();
-        rig_->databaseFile = database_;
+        rig_->databaseFile = db_.file();
         main_ = uitest::startWindow(rig_->paths());
     }
     void cleanup() {

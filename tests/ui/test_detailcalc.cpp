@@ -82,14 +82,9 @@ public slots:
 class DetailCalcTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
 
     // The window in the detailed mode with three pipe segments of 10, 20 and 30 m.
     std::unique_ptr<TFormStormCalc> threeSegments(uitest::WindowRig& r, DetailPanel*& panel) {
@@ -105,8 +100,7 @@ private:
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // The toolbar spans the panel, the columns are as wide as their headers, the totals

@@ -261,14 +261,9 @@ class FormulaDialogTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir tempDir_;  // the temporary folder the program sees (TMPDIR)
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
     QString stagingFolder() const { return QDir(QDir::tempPath()).filePath("formula_share"); }
 
     // Adds a formula through the dialog without sharing it.
@@ -283,8 +278,7 @@ private:
 private slots:
     void initTestCase() {
         qputenv("TMPDIR", tempDir_.path().toUtf8());
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // The preview follows the three lists: labels, hints and tool tips for each choice.
@@ -373,14 +367,14 @@ private slots:
             QCOMPARE(w->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentText(), s("公式一 自定义"));
             const QString report = w->findChild<QPlainTextEdit*>("Memo_Result")->toPlainText();
             QVERIFY(report.contains(s("q=2001(1+0.811lgP)/(t+8)^0.711")));
-            QCOMPARE(report, expectedReport(*w, database_, "河南", "郑州", 0));
+            QCOMPARE(report, expectedReport(*w, db_.file(), "河南", "郑州", 0));
             w->close();
         }
         auto again = uitest::startWindow(r->paths());
         QCOMPARE(again->findChild<QComboBox*>("cbb_City")->currentText(), s("郑州"));
         QCOMPARE(again->findChild<QComboBox*>("ComboBoxFormulaInCity")->currentText(), s("公式一 自定义"));
         QCOMPARE(again->findChild<QPlainTextEdit*>("Memo_Result")->toPlainText(),
-                 expectedReport(*again, database_, "河南", "郑州", 0));
+                 expectedReport(*again, db_.file(), "河南", "郑州", 0));
     }
 
     // Modify a database formula: the dialog shows it, the user line replaces it at the end
@@ -471,7 +465,7 @@ private slots:
         QCOMPARE(w->session()->userFormulaLines(), linesBefore);
         typeInto(w->findChild<QLineEdit*>("EditFlowArea"), "1500");
         QCOMPARE(w->findChild<QPlainTextEdit*>("Memo_Result")->toPlainText(),
-                 expectedReport(*w, database_, w->session()->province(), w->session()->city(),
+                 expectedReport(*w, db_.file(), w->session()->province(), w->session()->city(),
                                 w->session()->selectedFormulaEntry()));
     }
 

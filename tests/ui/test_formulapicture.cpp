@@ -116,9 +116,8 @@ public slots:
 
 class FormulaPictureTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dbDir_;
     QTemporaryDir outDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
     std::unique_ptr<uitest::WindowRig> rig_;
     std::unique_ptr<TFormStormCalc> main_;
     OpenCatcher opened_;
@@ -131,10 +130,9 @@ class FormulaPictureTest : public QObject {
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
         rig_ = std::make_unique<uitest::WindowRig>();
-        rig_->databaseFile = database_;
+        rig_->databaseFile = db_.file();
         main_ = uitest::startWindow(rig_->paths());
         chooseRegion(*main_, "sd", "jn");
         QTest::keyClicks(main_->findChild<QLineEdit*>("EditFlowArea"), "1000");

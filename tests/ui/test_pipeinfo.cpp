@@ -89,19 +89,13 @@ QPushButton* button(QWidget* tool, const char* name) { return child<QPushButton>
 
 class PipeInfoTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // The first opening loads the main window's material; the window then stays as it was left.

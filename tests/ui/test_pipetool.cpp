@@ -63,14 +63,9 @@ double capacityLs(const MaterialRecord& m, std::size_t i, double slope) {
 
 class PipeToolTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
 
     // A main window in mode 1 with a calculated per-pipe flow (area typed in).
     std::unique_ptr<TFormStormCalc> calculatedWindow(uitest::WindowRig& r) {
@@ -88,8 +83,7 @@ class PipeToolTest : public QObject {
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // Opening takes the main calculation's material, slope and flow and computes once.

@@ -56,19 +56,13 @@ QString fieldText(TFormAddDetailData* e, F f) { return qobject_cast<QLineEdit*>(
 class SegmentEditorTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // Add mode: the main window's texts, the rows of each kind at the 31-pixel pitch, the

@@ -92,20 +92,14 @@ public slots:
 class ShellWindowsTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
     QAction* areaCheck(TFormStormCalc& w) { return w.findChild<QAction*>("menu_ShowAreaDefine"); }
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // A province's JPEG stands for every city of the province; a city's picture only for
@@ -265,7 +259,7 @@ private slots:
         UrlCatcher opened;
         QDesktopServices::setUrlHandler("https", &opened, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
-        pluvora::database::FormulaDatabase db(pluvora::platform::readFileBytes(database_.toStdString()),
+        pluvora::database::FormulaDatabase db(pluvora::platform::readFileBytes(db_.file().toStdString()),
                                               pluvora::build::kDatabasePassword);
         QCOMPARE(db.open().status, pluvora::database::OpenStatus::Ok);
 

@@ -177,23 +177,17 @@ public slots:
 class StormCalcTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir dbDir_;
-    QString database_;
+    uitest::FixtureDatabase db_;
 
-    std::unique_ptr<uitest::WindowRig> rig() {
-        auto r = std::make_unique<uitest::WindowRig>();
-        r->databaseFile = database_;
-        return r;
-    }
+    std::unique_ptr<uitest::WindowRig> rig() { return db_.rig(); }
 
     Expected expected(TFormStormCalc& w, const Typed& typed) {
-        return expectedFor(typed, database_, w.programFolder(), w.findChild<QPlainTextEdit*>("Memo_Result")->font());
+        return expectedFor(typed, db_.file(), w.programFolder(), w.findChild<QPlainTextEdit*>("Memo_Result")->font());
     }
 
 private slots:
     void initTestCase() {
-        database_ = dbDir_.filePath("storm.db");
-        uitest::buildFixtureDatabase(database_);
+        db_.build();
     }
 
     // A first start: settings folder made, drop-downs enabled, mode 1 with its defaults,
