@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -52,6 +53,15 @@ pluvora::text::TextWidthFunction textWidthOf(const QFont& font);
 
 // Makes, shows and starts a window; returns once its start-up routine has finished.
 std::unique_ptr<TFormStormCalc> startWindow(const StormCalcPaths& paths);
+
+// Receives the addresses the window asks the desktop to open (connect it as the handler).
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // Records every message box that opens while it lives, and closes it with OK.
 class MessageCatcher : public QObject {

@@ -71,14 +71,6 @@ void shortcut(TFormStormCalc& w, DetailPanel* panel, Qt::Key key, Qt::KeyboardMo
 
 }  // namespace
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class DetailCalcTest : public QObject {
     Q_OBJECT
 private:
@@ -301,7 +293,7 @@ private slots:
         qputenv("HOME", work.path().toUtf8());
         qputenv("XDG_DATA_HOME", work.filePath("data").toUtf8());
         QVERIFY(QDir().mkpath(work.filePath("data")));
-        UrlCatcher opened;
+        uitest::UrlCatcher opened;
         QDesktopServices::setUrlHandler("file", &opened, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
         auto r = rig();

@@ -79,14 +79,6 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
     QVERIFY(ran);
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 }  // namespace
 
 class ShellWindowsTest : public QObject {
@@ -256,7 +248,7 @@ private slots:
     // The About box shows the version and the database's formula total and date; its link
     // goes to the maker's site through the desktop; "确定" closes it.
     void aboutBoxShowsTheDatabaseFacts() {
-        UrlCatcher opened;
+        uitest::UrlCatcher opened;
         QDesktopServices::setUrlHandler("https", &opened, "open");
         const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
         pluvora::database::FormulaDatabase db(pluvora::platform::readFileBytes(db_.file().toStdString()),

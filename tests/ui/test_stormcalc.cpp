@@ -165,15 +165,6 @@ void writeGbkFile(const QString& path, const std::string& utf8) {
 
 }  // namespace
 
-// Receives the addresses the window asks the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class StormCalcTest : public QObject {
     Q_OBJECT
 private:
@@ -892,7 +883,7 @@ private slots:
 
     // "帮助" opens the first manual of the program folder; without one nothing happens.
     void helpOpensTheManual() {
-        UrlCatcher catcher;
+        uitest::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         auto r = rig();
         auto w = uitest::startWindow(r->paths());
