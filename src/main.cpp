@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
 
     // Temporary files of an earlier run that a signal ended in the middle of a write.
     pluvora::platform::removeStaleTempFiles(
-        {pluvora::platform::programFolder(), pluvora::app::settingsFolderIn(pluvora::app::userConfigFolder())});
+        {pluvora::platform::programFolder(), pluvora::platform::userDataFolder(),
+         pluvora::app::settingsFolderIn(pluvora::app::userConfigFolder())});
 
     std::unique_ptr<TFormStormCalc> created;
     try {

@@ -2,11 +2,15 @@
 
 #include <system_error>
 
+#include "platform/Paths.h"
+
 namespace pluvora::app {
 
 namespace fs = std::filesystem;
 
 void preparePictureFolder(const fs::path& programFolder) noexcept {
+    // An installed or read-only program folder is left as it is: its pictures came with it.
+    if (!platform::programFolderWritable(programFolder)) return;
     std::error_code ec;
     const fs::path res = programFolder / "res";
     if (fs::exists(res, ec)) return;

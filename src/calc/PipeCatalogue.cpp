@@ -13,6 +13,7 @@
 
 #include "database/FormulaDatabase.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "text/Number.h"
 #include "text/Text.h"
 
@@ -191,7 +192,7 @@ std::vector<std::string> splitList(const std::string& text) {
 }
 
 PipeCatalogue::PipeCatalogue(database::FormulaDatabase& db, fs::path programFolder)
-    : db_(db), customFile_(std::move(programFolder) / kCustomPipeFileName) {}
+    : db_(db), customFile_(platform::locateUserFile(programFolder, kCustomPipeFileName).read) {}
 
 MaterialList PipeCatalogue::LoadPipeMaterials() {
     MaterialList out;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/FileIo.h"
+#include "platform/Paths.h"
 #include "text/Text.h"
 
 namespace pluvora::database {
@@ -128,7 +129,12 @@ int nextFreeId(const std::vector<std::string>& lines) {
     return id;
 }
 
-UserFormulaFile::UserFormulaFile(fs::path programFolder) : path_(std::move(programFolder) / kUserFormulaFileName) {}
+UserFormulaFile::UserFormulaFile(fs::path programFolder) {
+    const auto where = platform::locateUserFile(programFolder, kUserFormulaFileName);
+    path_ = where.read;
+    savePath_ = where.write;
+    inUserDataFolder_ = where.inUserDataFolder;
+}
 
 bool UserFormulaFile::exists() const {
     std::error_code ec;
@@ -177,7 +183,8 @@ void UserFormulaFile::save() const {
         if (i + 1 < lines_.size() || finalBreak_) text += lineBreak_;
     }
     try {
-        platform::writeFileAtomically(path_, platform::encodeText(text, encoding_));
+        if (inUserDataFolder_) fs::create_directories(savePath_.parent_path());
+        platform::writeFileAtomically(savePath_, platform::encodeText(text, encoding_));
     } catch (const std::exception& e) {
         throw UserFormulaFileError(std::string("无法写入") + kUserFormulaFileName + "：" + e.what());
     }

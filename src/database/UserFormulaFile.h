@@ -74,10 +74,13 @@ int nextFreeId(const std::vector<std::string>& lines);
 
 class UserFormulaFile {
 public:
-    // The file is programFolder / "自定义暴雨强度公式.txt".
+    // The file "自定义暴雨强度公式.txt" of programFolder, or of the per-user data folder when
+    // the program folder is not writable (platform::locateUserFile).
     explicit UserFormulaFile(std::filesystem::path programFolder);
 
+    // Where the file is read from, and where save() writes it.
     const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& savePath() const { return savePath_; }
     bool exists() const;
 
     // Empties the lines and reads the file into them (a missing file leaves them empty).
@@ -94,6 +97,8 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::filesystem::path savePath_;
+    bool inUserDataFolder_ = false;
     std::vector<std::string> lines_;
     platform::TextEncoding encoding_ = platform::TextEncoding::Gbk;
     std::string lineBreak_ = "\r\n";

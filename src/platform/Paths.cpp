@@ -1,14 +1,68 @@
 #include "platform/Paths.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <system_error>
 
 namespace pluvora::platform {
 
-std::filesystem::path programFolder() {
+namespace fs = std::filesystem;
+
+fs::path executableFolder() {
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path();
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path();
     return exe.parent_path();
+}
+
+fs::path programFolderFor(const fs::path& executableFolder) {
+    std::error_code ec;
+    if (executableFolder.filename() == "bin") {
+        const fs::path shared = executableFolder.parent_path() / "share" / "pluvora";
+        if (fs::is_regular_file(shared / kInstalledMarkerName, ec)) return shared;
+    }
+    return executableFolder;
+}
+
+fs::path programFolder() { return programFolderFor(executableFolder()); }
+
+fs::path userDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "pluvora";
+    fs::path home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    } else {
+        home = fs::temp_directory_path();
+    }
+    return home / ".local" / "share" / "pluvora";
+}
+
+bool programFolderWritable(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return true;
+    std::error_code ec;
+    if (fs::exists(folder / kInstalledMarkerName, ec)) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+UserFileLocation locateUserFile(const fs::path& programFolder, const fs::path& name) {
+    return locateUserFile(programFolder, name, userDataFolder(), programFolderWritable(programFolder));
+}
+
+UserFileLocation locateUserFile(const fs::path& programFolder, const fs::path& name, const fs::path& userData,
+                                bool programFolderIsWritable) {
+    const fs::path beside = programFolder / name;
+    if (programFolderIsWritable) return {beside, beside, false};
+    const fs::path own = userData / name;
+    std::error_code ec;
+    if (!fs::exists(own, ec) && fs::exists(beside, ec)) return {beside, own, true};
+    return {own, own, true};
 }
 
 }  // namespace pluvora::platform

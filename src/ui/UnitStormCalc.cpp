@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "BuildSettings.h"
+#include "app/AreaIllustration.h"
 #include "app/PictureFolder.h"
 #include "app/Settings.h"
 #include "calc/CalcSession.h"
@@ -444,7 +445,11 @@ void TFormStormCalc::menu_AboutClick() {
 void TFormStormCalc::showAreaIllustration() {
     if (!isVisible() || !actions_->areaIllustration()->isChecked()) return;
     if (!areaDefine_) areaDefine_ = new TFormAreaDefine(this);
-    const auto shown = areaDefine_->showArea(QDir(programFolder_).filePath("res"), region_->province(), region_->city());
+    // A picture of the user's own (per-user data folder of a read-only program folder) first.
+    QString pictures = QDir(programFolder_).filePath("res");
+    const auto own = pluvora::platform::locateUserFile(u(programFolder_), "res").write;
+    if (pluvora::app::findAreaPicture(own, u(region_->province()), u(region_->city()))) pictures = q(own.string());
+    const auto shown = areaDefine_->showArea(pictures, region_->province(), region_->city());
     if (shown == TFormAreaDefine::Shown::Unreadable)
         showError(QString::fromUtf8("出错：") + QString::fromUtf8("适用范围图示无法读取"));
 }

@@ -349,7 +349,11 @@ TEST(UserFormulaFileChanges, ReadOnlyProgramFolder) {
     const std::string before = gbk("50001|北京|顺义|4369|1|1||1|1\r\n");
     folder.write(kUserFormulaFileName, before);
     std::filesystem::permissions(folder.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // The file of a read-only program folder moves to the per-user data folder: here one
+    // inside the read-only folder, so that the write fails too.
+    ::setenv("XDG_DATA_HOME", (folder.path / "data").c_str(), 1);
     auto out = storeFormula(folder.path, {"50001|北京|顺义|4369|1|1||1|1"}, {fields("北京", "延庆"), {}, std::nullopt});
+    ::unsetenv("XDG_DATA_HOME");
     std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
     EXPECT_FALSE(out.saved);
     EXPECT_NE(out.errorMessage.find("无法写入"), std::string::npos) << out.errorMessage;
