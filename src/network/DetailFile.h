@@ -6,6 +6,14 @@
 // ",". A field holding a blank, a control character, a double quote or a comma is
 // quoted with inner quotes doubled. Version 1.00 (read only) lacks the column
 // "附加流量L/s". Readers accept a UTF-8 or UTF-16 byte-order mark.
+//
+// Version 1.20 (written for every table that is no pure chain: edited nodes or any ground
+// elevation): line 1 reads "版本号1.20"; lines 2..21 as in 1.10; then, for a network, the
+// lines "起点" and "终点" (one node text per data row); the lines "起点管内底标高m" and
+// "终点管内底标高m" (the computed inverts, one per data row); and the two node lines
+// "节点" and "地面标高m" (one field per node with an elevation, the same count in both).
+// Older copies of the program skip the lines they do not know and read the chain.
+// A pure chain is still written as 1.10.
 #pragma once
 
 #include <filesystem>
@@ -45,7 +53,7 @@ std::string buildDetailFileText(const SegmentTable& table, std::string_view make
 // A name without a file name ("DIR/", "DIR/.", blanks only) throws DetailFileError.
 std::filesystem::path detailFileTarget(const std::filesystem::path& chosen);
 
-// Saves the table (version 1.10, GBK) under detailFileTarget(chosen), replacing the file
+// Saves the table (version 1.10 or 1.20, GBK) under detailFileTarget(chosen), replacing the file
 // atomically (through a symbolic link, the file it names), and returns that name. Throws
 // DetailFileError(kNothingToSave, "提示") for the empty table, and DetailFileError with
 // the caption "错误" when the name has no file name, when a cell holds a character GBK
@@ -55,7 +63,8 @@ std::filesystem::path saveDetailFile(const SegmentTable& table, const std::files
                                      std::string_view makerUrl);
 std::filesystem::path saveDetailFile(const SegmentTable& table, const std::filesystem::path& chosen);
 
-// Replaces the table's columns by those of the file (either version). Refusals throw
+// Replaces the table's columns by those of the file (1.00, 1.10 or 1.20: nodes and
+// elevations too; a file without node lines gives a chain). Refusals throw
 // DetailFileError with the caption "错误" and leave the table unchanged: kNotADetailFile
 // for a file without the header mark (or no text at all); for a missing file, a folder or
 // an unreadable file what the system found, with the path; for a data file whose lines

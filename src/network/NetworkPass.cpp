@@ -7,6 +7,7 @@
 #include "calc/HydraulicConstants.h"
 #include "calc/PipeCatalogue.h"
 #include "calc/UnitCommon.h"
+#include "network/NetworkTree.h"
 #include "text/Number.h"
 #include "text/Text.h"
 
@@ -230,6 +231,11 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
 
 void CalcDetailSegments(SegmentTable& table, TAllData& data, const DetailPassServices& services) {
     if (table.isEmpty()) return;
+    if (table.hasEditedNodes()) {
+        buildSegmentGraph(table);
+        // NOT YET COMPUTING networks: the pass over the tree replaces this in the next commit.
+        throw DetailPassError("管网计算尚未完成");
+    }
     try {
         runPass(table, data, services);
     } catch (const DetailPassError&) {

@@ -9,6 +9,16 @@
 // channel hydraulics (Manning, full pipe). Every value is read back from the cell text as
 // written, so later steps work with the rounded texts of earlier ones.
 //
+// Networks (a table whose nodes were edited, see SegmentTable): the same steps over the
+// segments in the order of buildSegmentGraph (NetworkTree.h), upstream before downstream.
+// A segment's passed area is the sum of own + passed area of every segment ending at its
+// upstream node; its concentration time t1 for a head segment, otherwise the largest
+// (concentration time + flow time) of those segments; its average runoff coefficient is
+// weighted over all upstream area; its design flow adds the additional flows of every
+// segment upstream (a chain adds its own only, as it always did). The total area sums the
+// outlets. A network that is no forest is refused with NetworkError before anything is
+// written. Inverts: CalcInverts (NetworkTree.h) after the pass.
+//
 // Units: lengths m, areas ha in the table (m² in TAllData), times min, q L/(s·ha), flows
 // L/s in the table, slopes ‰ (a ratio for channels), diameters mm, velocities m/s.
 #pragma once

@@ -1,5 +1,6 @@
 #include "network/SegmentEditor.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "text/Number.h"
@@ -211,6 +212,91 @@ SegmentOutcome confirmSegment(const SegmentRequest& request) {
     in.calcByInner = request.calcByInner;
     in.slope = value[at(F::Slope)];
     in.additionalFlow = value[at(F::ExtraFlow)];
+    outcome.input = std::move(in);
+    return outcome;
+}
+
+const std::array<NodeFieldSpec, kNodeFieldCount>& nodeFields() {
+    static const std::array<NodeFieldSpec, kNodeFieldCount> fields = {{
+        {NodeField::Upstream, "edt_UpNode", "起点：", "上游节点", "", "管段上游的检查井", "[起点]"},
+        {NodeField::Downstream, "edt_DownNode", "终点：", "下游节点", "", "管段下游的检查井", "[终点]"},
+        {NodeField::UpstreamGround, "edt_UpGround", "起点地面标高：", "可不填", "m", "起点检查井处的地面标高",
+         "[起点地面标高]"},
+        {NodeField::DownstreamGround, "edt_DownGround", "终点地面标高：", "可不填", "m", "终点检查井处的地面标高",
+         "[终点地面标高]"},
+    }};
+    return fields;
+}
+
+namespace {
+
+// A node number no segment of the table uses: one more than the largest whole-number node.
+std::string freshNodeNumber(const SegmentTable& table) {
+    long long largest = 0;
+    for (int r = 1; r < table.rowCount(); ++r) {
+        const SegmentNodes s = table.segmentNodes(r);
+        for (const std::string* name : {&s.upstream, &s.downstream}) {
+            if (name->empty() || name->size() > 15) continue;
+            bool digits = true;
+            for (char ch : *name) digits = digits && ch >= '0' && ch <= '9';
+            if (digits) largest = std::max(largest, std::stoll(*name));
+        }
+    }
+    return std::to_string(largest + 1);
+}
+
+}  // namespace
+
+SegmentNodeForm nodeFormFor(const SegmentTable& table, SegmentEditMode mode, int currentRow) {
+    using N = NodeField;
+    SegmentNodeForm form;
+    const bool dataRow = currentRow >= 1 && currentRow < table.rowCount() && !table.isEmpty();
+    if (mode == SegmentEditMode::Modify && dataRow) {
+        const SegmentNodes s = table.segmentNodes(currentRow);
+        form[N::Upstream] = s.upstream;
+        form[N::Downstream] = s.downstream;
+    } else if (!table.hasEditedNodes()) {
+        // The numbering the new row gets.
+        int row = table.isEmpty() ? 1 : table.rowCount();
+        if (mode == SegmentEditMode::Insert && dataRow) row = currentRow;
+        form[N::Upstream] = std::to_string(row);
+        form[N::Downstream] = std::to_string(row + 1);
+    } else if (mode == SegmentEditMode::Insert && dataRow) {
+        form[N::Upstream] = freshNodeNumber(table);
+        form[N::Downstream] = table.segmentNodes(currentRow).upstream;
+    } else {
+        form[N::Upstream] = table.segmentNodes(table.rowCount() - 1).downstream;
+        form[N::Downstream] = freshNodeNumber(table);
+    }
+    // A chain's new row takes the elevations its numbered nodes will have; a new row of a
+    // network those of nodes it shares.
+    const bool shiftsChain = mode == SegmentEditMode::Insert && dataRow && !table.hasEditedNodes();
+    form[N::UpstreamGround] = table.groundText(form[N::Upstream]);
+    form[N::DownstreamGround] = shiftsChain ? std::string() : table.groundText(form[N::Downstream]);
+    return form;
+}
+
+NodeOutcome confirmSegmentNodes(const SegmentNodeForm& form) {
+    using N = NodeField;
+    NodeOutcome outcome;
+    auto fail = [&](NodeField f, const std::string& what) {
+        outcome.error = NodeInputError{f, std::string("出错：") + nodeFields()[static_cast<std::size_t>(f)].checkName + what};
+        return outcome;
+    };
+    SegmentNodesInput in;
+    in.upstream = text::Trim(form[N::Upstream]);
+    in.downstream = text::Trim(form[N::Downstream]);
+    if (in.upstream.empty()) return fail(N::Upstream, "不能为空！");
+    if (in.downstream.empty()) return fail(N::Downstream, "不能为空！");
+    if (in.upstream == in.downstream) return fail(N::Downstream, "不能与起点相同！");
+    for (N f : {N::UpstreamGround, N::DownstreamGround}) {
+        const std::string t = text::Trim(form[f]);
+        std::string& target = f == N::UpstreamGround ? in.upstreamGround : in.downstreamGround;
+        if (t.empty()) continue;
+        const auto v = text::tryTextToFloat(t);
+        if (!v) return fail(f, "数值有误，请检查！");
+        target = text::FormatGeneral(*v);
+    }
     outcome.input = std::move(in);
     return outcome;
 }

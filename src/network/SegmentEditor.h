@@ -172,6 +172,48 @@ struct SegmentOutcome {
 // field that is no number stops the confirmation with its balloon text.
 SegmentOutcome confirmSegment(const SegmentRequest& request);
 
+// --- Node fields ---------------------------------------------------------------------------
+// Four more fields under the segment's fields: the two node texts and their optional ground
+// elevations. A chain's editor shows today's numbering; confirming those unchanged keeps
+// the chain (and no elevation typed keeps it a pure chain).
+enum class NodeField : int { Upstream, Downstream, UpstreamGround, DownstreamGround };
+inline constexpr std::size_t kNodeFieldCount = 4;
+
+struct NodeFieldSpec {
+    NodeField field;
+    const char* control;      // the control's name
+    const char* label;        // "起点：", "终点：", "起点地面标高：", "终点地面标高："
+    const char* placeholder;
+    const char* unit;         // "m" for the elevations
+    const char* tooltip;
+    const char* checkName;    // bracketed name in the error text
+};
+const std::array<NodeFieldSpec, kNodeFieldCount>& nodeFields();
+
+struct SegmentNodeForm {
+    std::array<std::string, kNodeFieldCount> text;
+    std::string& operator[](NodeField f) { return text[static_cast<std::size_t>(f)]; }
+    const std::string& operator[](NodeField f) const { return text[static_cast<std::size_t>(f)]; }
+};
+
+// The node fields an editor opens with: modify: the row's nodes and their elevations; add
+// and insert in a chain: the numbering the new row will get; add in a network: the last
+// row's downstream node as upstream and a new node number as downstream; insert in a
+// network: a new node number as upstream and the current row's upstream node as downstream.
+SegmentNodeForm nodeFormFor(const SegmentTable& table, SegmentEditMode mode, int currentRow);
+
+struct NodeInputError {
+    NodeField field;
+    std::string message;  // "出错：[起点]不能为空！", "出错：[终点]不能与起点相同！",
+                          // "出错：[起点地面标高]数值有误，请检查！"
+};
+struct NodeOutcome {
+    std::optional<NodeInputError> error;
+    std::optional<SegmentNodesInput> input;  // texts trimmed, elevations as general number texts
+};
+// Checks: both nodes non-empty and different, each elevation empty or a number.
+NodeOutcome confirmSegmentNodes(const SegmentNodeForm& form);
+
 // Writes a confirmed segment (add: at the end; insert: before currentRow; modify: over
 // currentRow) and returns the row written.
 int writeConfirmedSegment(SegmentTable& table, SegmentEditMode mode, const SegmentInput& input, int currentRow);
