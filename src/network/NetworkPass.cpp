@@ -138,15 +138,23 @@ void applyConduit(TAllData& d, const ConduitInput& in, const ConduitResult& r) {
 void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
     const int n = t.dataRowCount();
     auto cellNumber = [&](int col, int row) { return number(t.cell(col, row)); };
+    // The joins; a chain is rows 1..N, each row's single incoming segment the row above.
+    const SegmentGraph g = buildSegmentGraph(t);
+    const bool network = t.hasEditedNodes();
 
-    // Total length; areas passed on and the total area.
+    // Total length; areas passed on and the total area (the outlets' areas).
     double length = 0;
     for (int r = 1; r <= n; ++r) length += cellNumber(kColLength, r);
     t.totalPipeLength = FormatFixed(2, length);
-    t.setCell(kColPassedArea, 1, FormatFixed(4, 0));
-    for (int r = 2; r <= n; ++r)
-        t.setCell(kColPassedArea, r, FormatFixed(4, cellNumber(kColPassedArea, r - 1) + cellNumber(kColArea, r - 1)));
-    t.totalAreaNum = FormatFixed(4, cellNumber(kColPassedArea, n) + cellNumber(kColArea, n));
+    for (int r : g.order) {
+        double passed = 0;
+        for (int k : g.incoming[r]) passed += cellNumber(kColPassedArea, k) + cellNumber(kColArea, k);
+        t.setCell(kColPassedArea, r, FormatFixed(4, passed));
+    }
+    double total = 0;
+    for (int r = 1; r <= n; ++r)
+        if (g.next[r] == 0) total += cellNumber(kColPassedArea, r) + cellNumber(kColArea, r);
+    t.totalAreaNum = FormatFixed(4, total);
 
     // Empty slopes take the default slope; then the falls.
     for (int r = 1; r <= n; ++r)
@@ -154,17 +162,47 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
     for (int r = 1; r <= n; ++r)
         t.setCell(kColFall, r, FormatFixed(3, cellNumber(kColSlope, r) * cellNumber(kColLength, r) / kPermillePerRatio));
 
-    // Area-weighted runoff coefficients.
-    t.setCell(kColAvgRunoff, 1, FormatFixed(3, cellNumber(kColRunoff, 1)));
-    for (int r = 2; r <= n; ++r) {
+    // Area-weighted runoff coefficients: a head segment its own; below, its own area and
+    // each incoming segment's whole area (own + passed) with that segment's average. One
+    // incoming segment weighs with the passed-area text, as the chain always did.
+    for (int r : g.order) {
+        const std::vector<int>& in = g.incoming[r];
+        if (in.empty()) {
+            t.setCell(kColAvgRunoff, r, FormatFixed(3, cellNumber(kColRunoff, r)));
+            continue;
+        }
         double a = cellNumber(kColArea, r), tr = cellNumber(kColPassedArea, r);
-        double psi = cellNumber(kColRunoff, r), psiAbove = cellNumber(kColAvgRunoff, r - 1);
-        t.setCell(kColAvgRunoff, r, FormatFixed(3, divide(psi * a, a + tr) + divide(tr * psiAbove, a + tr)));
+        double avg = divide(cellNumber(kColRunoff, r) * a, a + tr);
+        for (int k : in) {
+            const double w = in.size() == 1 ? tr : cellNumber(kColPassedArea, k) + cellNumber(kColArea, k);
+            avg += divide(w * cellNumber(kColAvgRunoff, k), a + tr);
+        }
+        t.setCell(kColAvgRunoff, r, FormatFixed(3, avg));
     }
 
-    t.setCell(kColConcTime, 1, FormatFixed(3, d.A_地面集水时间t1));
+    // Additional flows: a chain's segment carries its own; a network's segment its own and
+    // those of every segment upstream.
+    std::vector<double> extra(static_cast<std::size_t>(n) + 1, 0);
+    for (int r : g.order) {
+        extra[r] = text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
+        if (network)
+            for (int k : g.incoming[r]) extra[r] += extra[k];
+    }
 
-    for (int r = 1; r <= n; ++r) {
+    for (int r : g.order) {
+        // Concentration time: t1 at a head, else the longest time of arrival from above.
+        if (g.incoming[r].empty()) {
+            t.setCell(kColConcTime, r, FormatFixed(3, d.A_地面集水时间t1));
+        } else {
+            double arrival = 0;
+            bool first = true;
+            for (int k : g.incoming[r]) {
+                const double a = cellNumber(kColConcTime, k) + cellNumber(kColFlowTime, k);
+                if (first || a > arrival) arrival = a;
+                first = false;
+            }
+            t.setCell(kColConcTime, r, FormatFixed(3, arrival));
+        }
         // The segment's inputs, read from its cells as written.
         ConduitInput in;
         in.number = t.cell(kColNumber, r);
@@ -204,7 +242,7 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
         const double q = d.A_暴雨强度_LSha;
         t.setCell(kColIntensity, r, FormatFixed(2, q));
         t.setCell(kColUnitFlow, r, FormatFixed(2, cellNumber(kColAvgRunoff, r) * q));
-        const double qa = text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
+        const double qa = extra[r];
         t.setCell(kColDesignFlow, r, FormatFixed(2, d.A_总雨水流量_ls + qa));
         in.designFlow_ls = d.A_总雨水流量_ls + qa;
         in.designFlow_m3s = d.A_总雨水流量_m3s + qa / kLitresPerCubicMetre;
@@ -221,7 +259,6 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
         }
         t.setCell(kColFlowTime, r,
                   FormatFixed(3, divide(divide(cellNumber(kColLength, r), result.velocity_ms), kSecondsPerMinute)));
-        if (r < n) t.setCell(kColConcTime, r + 1, FormatFixed(3, cellNumber(kColConcTime, r) + cellNumber(kColFlowTime, r)));
         t.setCell(kColVelocity, r, FormatFixed(2, result.velocity_ms));
         t.setCell(kColCapacity, r, FormatFixed(3, result.capacity_ls));
     }
@@ -231,11 +268,8 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
 
 void CalcDetailSegments(SegmentTable& table, TAllData& data, const DetailPassServices& services) {
     if (table.isEmpty()) return;
-    if (table.hasEditedNodes()) {
-        buildSegmentGraph(table);
-        // NOT YET COMPUTING networks: the pass over the tree replaces this in the next commit.
-        throw DetailPassError("管网计算尚未完成");
-    }
+    // A network that is no forest is refused before anything is written.
+    buildSegmentGraph(table);
     try {
         runPass(table, data, services);
     } catch (const DetailPassError&) {
