@@ -1,0 +1,66 @@
+# Installation (`cmake --install BUILD --prefix P`) and the Debian package (CPack, `cpack -G DEB`).
+#
+#   P/bin/Pluvora, P/bin/pluvora-cli       the programs
+#   P/share/pluvora/                      the program folder of an installed program: the
+#                                         manual, the area illustrations res/ and the marker
+#                                         "pluvora-installed" (src/platform/Paths.h)
+#   P/share/applications/pluvora.desktop  the desktop entry
+#   P/share/icons/hicolor/*/apps/         the icon (SVG and PNG)
+include(GNUInstallDirs)
+
+set(PLUVORA_SHARE_FOLDER ${CMAKE_INSTALL_DATADIR}/pluvora)
+set(PLUVORA_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+
+install(TARGETS pluvora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PLUVORA_PACKAGING}/pluvora-installed DESTINATION ${PLUVORA_SHARE_FOLDER})
+
+if(TARGET Pluvora)
+  install(TARGETS Pluvora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PLUVORA_PACKAGING}/pluvora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PLUVORA_PACKAGING}/pluvora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  foreach(size 48 128 256)
+    install(FILES ${PLUVORA_PACKAGING}/icons/pluvora-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pluvora.png)
+  endforeach()
+endif()
+
+# The documents made at build time (tools/docgen): the manual and the area illustrations.
+if(TARGET pluvora-docgen)
+  install(FILES "${CMAKE_BINARY_DIR}/软件说明书.pdf" DESTINATION ${PLUVORA_SHARE_FOLDER})
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/res/ DESTINATION ${PLUVORA_SHARE_FOLDER}/res
+          FILES_MATCHING PATTERN "*.jpg" PATTERN "*.png" PATTERN "*.gif" PATTERN "*.bmp")
+endif()
+
+# The Debian package: pluvora_<version>_<arch>.deb.
+set(PLUVORA_PACKAGE_MAINTAINER "Pluvora <pluvora@pluvora.example.cn>" CACHE STRING "Maintainer of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pluvora)
+set(CPACK_PACKAGE_VERSION ${PLUVORA_VERSION_TEXT})
+set(CPACK_PACKAGE_VENDOR Pluvora)
+set(CPACK_PACKAGE_CONTACT ${PLUVORA_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "storm-water drainage design calculator for Chinese cities")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Pluvora evaluates the published rainstorm-intensity formulas of Chinese provinces and cities
+for a return period and a rain duration, computes the design rain flow of a catchment and sizes
+roof gutters, risers, outdoor pipes and open channels with Manning's formula, showing each
+calculation step by step. A detailed calculation works down a chain of pipe segments and
+exports a spreadsheet. Includes the command-line tool pluvora-cli and the user manual.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PLUVORA_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PLUVORA_MAKER_URL})
+# The Chinese texts need a CJK font; the manual opens in the desktop's PDF viewer.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
+find_program(PLUVORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PLUVORA_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the Debian package lists the libraries by hand")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6widgets6, libqt6network6, libqt6gui6, libqt6core6, libqt6charts6, libsqlcipher0, libzip4, libsodium23, libc6, libstdc++6, libgcc-s1")
+endif()
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
