@@ -43,6 +43,7 @@
 #include "ui/FormulaPicture.h"
 #include "ui/UnitPipeCalc.h"
 #include "ui/UnitPipeInfo.h"
+#include "ui/UnitIdfCurves.h"
 #include "ui/UnitRectDitchCalc.h"
 #include "ui/UnitUpdate.h"
 #include "tools/FormulaPicture.h"
@@ -177,6 +178,16 @@ void TFormStormCalc::buildWindow() {
     actions_->setHandler(WindowCommand::ChannelTool, [this](int tag) { SmallToolClick(tag); });
     actions_->setHandler(WindowCommand::PipeEditor, [this](int) { menu_PipeInfoClick(); });
     actions_->setHandler(WindowCommand::SavePicture, [this](int tag) { BMP1Click(tag); });
+    actions_->setHandler(WindowCommand::IdfCurves, [this](int) {
+        const CalcRequest r = requestFromControls();
+        auto* curves = new TFormIdfCurves(this, *session_,
+                                          {r.province, r.city, r.formulaEntry, r.mainFormulaOnly,
+                                           pluvora::calc::kIdfDefaultReturnPeriods, pluvora::calc::kIdfDefaultDurations,
+                                           r.inputs[InputField::RepeatYear], r.inputs[InputField::StormTime]});
+        curves->setAttribute(Qt::WA_DeleteOnClose);
+        curves->setWindowModality(Qt::ApplicationModal);
+        curves->show();
+    });
     actions_->setHandler(WindowCommand::AddFormula, [this](int tag) { ButtonAddClick(tag); });
     actions_->setHandler(WindowCommand::ModifyFormula, [this](int) { ButtonAddClick(2); });
     actions_->setHandler(WindowCommand::DeleteFormula, [this](int) { menu_DelClick(); });

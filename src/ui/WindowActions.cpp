@@ -37,6 +37,7 @@ const std::vector<MenuDef>& menuBarDefs() {
          {{"menu_SaveBmp", "保存公式图片(BMP格式)", 1, C::SavePicture},
           {"menu_SaveJpg", "保存公式图片(JPG格式)", 2, C::SavePicture},
           {"menu_SavePng", "保存公式图片(PNG格式)", 3, C::SavePicture},
+          {"menu_IdfCurves", "暴雨强度曲线", 0, C::IdfCurves},
           kSeparator,
           {"menu_Add", "添加新公式", 1, C::AddFormula},
           {"menu_modify", "修改公式", 2, C::ModifyFormula},
@@ -60,6 +61,7 @@ const MenuDef& formulaMenuDef() {
                                   {{"pm_SaveBmp", "保存公式图片(BMP格式)", 1, C::SavePicture},
                                    {"pm_SaveJpg", "保存公式图片(JPG格式)", 2, C::SavePicture},
                                    {"pm_SavePng", "保存公式图片(PNG格式)", 3, C::SavePicture},
+                                   {"pm_IdfCurves", "暴雨强度曲线", 0, C::IdfCurves},
                                    kSeparator,
                                    {"pm_EditFormula", "编辑公式", 0, C::ModifyFormula},
                                    {"pm_DelFormula", "删除公式", 0, C::DeleteFormula}}};

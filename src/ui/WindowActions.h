@@ -34,6 +34,7 @@ enum class WindowCommand {
     Update,            // "检查更新..."
     DiscussionGroup,   // "加QQ讨论群"
     About,             // "关于"
+    IdfCurves,         // "暴雨强度曲线"
     Count
 };
 

@@ -930,7 +930,7 @@ private slots:
             for (QAction* a : menu->menu()->actions())
                 if (!a->isSeparator()) items << a->text();
         QCOMPARE(items, (QStringList{s("显示适用范围图示"), s("编辑管道参数"), s("退出"), s("保存公式图片(BMP格式)"),
-                                     s("保存公式图片(JPG格式)"), s("保存公式图片(PNG格式)"), s("添加新公式"), s("修改公式"),
+                                     s("保存公式图片(JPG格式)"), s("保存公式图片(PNG格式)"), s("暴雨强度曲线"), s("添加新公式"), s("修改公式"),
                                      s("删除公式"), s("雨水管优化计算"), s("矩形(梯形)明沟计算"), s("帮助"),
                                      s("检查更新..."), s("加QQ讨论群"), s("关于")}));
     }
