@@ -11,6 +11,8 @@ namespace {
 
 const std::string kHeaderMark = "室外详细计算文件";
 const std::string kVersion100 = "版本号1.00";
+const std::string kNodeNamesHeader = "节点";
+const std::string kGroundHeader = "地面标高m";
 const std::string kExtraFlowHeader = "附加流量L/s";
 
 // Separators between fields besides the comma: the blanks, and DEL, which the writer
@@ -50,14 +52,21 @@ std::string lineName(std::size_t lineNumber, const std::string& header) {
 // has a character GBK lacks; the old file is not touched then.
 [[noreturn]] void unsavable(const SegmentTable& table, const platform::EncodingError& error) {
     for (int r = 1; r < table.rowCount(); ++r) {
-        for (int c = 0; c < kSegmentColumns; ++c) {
+        for (int c = 0; c < kTableColumns; ++c) {
             try {
                 platform::utf8ToGbk(table.cell(c, r));
             } catch (const platform::EncodingError& e) {
                 throw DetailFileError("数据未保存：管段\"" + text::Excerpt(text::Trim(table.cell(kColNumber, r))) + "\"的\"" +
-                                          std::string(kSegmentHeaders[c]) + "\"中的" + e.what() + "，原文件未改动！",
+                                          std::string(columnHeader(c)) + "\"中的" + e.what() + "，原文件未改动！",
                                       "错误");
             }
+        }
+    }
+    for (const auto& [node, elevation] : table.groundElevations()) {
+        try {
+            platform::utf8ToGbk(node + elevation);
+        } catch (const platform::EncodingError& e) {
+            throw DetailFileError("数据未保存：节点\"" + text::Excerpt(node) + "\"中的" + e.what() + "，原文件未改动！", "错误");
         }
     }
     throw DetailFileError(std::string("数据未保存：") + error.what() + "，原文件未改动！", "错误");
@@ -105,13 +114,28 @@ std::vector<std::string> splitDetailLine(std::string_view line) {
 }
 
 std::string buildDetailFileText(const SegmentTable& table, std::string_view makerUrl) {
-    std::string text = "室外详细计算文件，版本号1.10，" + std::string(makerUrl) + "\r\n";
+    const bool chain = table.isPureChain();
+    std::string text = std::string("室外详细计算文件，版本号") + (chain ? "1.10" : "1.20") + "，" + std::string(makerUrl) + "\r\n";
     std::vector<std::string> fields(static_cast<std::size_t>(table.rowCount()));
-    for (int c = 0; c < kSegmentColumns; ++c) {
+    auto columnLine = [&](int c) {
         for (int r = 0; r < table.rowCount(); ++r) fields[static_cast<std::size_t>(r)] = table.cell(c, r);
         text += joinDetailFields(fields);
         text += "\r\n";
+    };
+    for (int c = 0; c < kSegmentColumns; ++c) columnLine(c);
+    if (chain) return text;
+    if (table.hasEditedNodes()) {
+        columnLine(kColUpNode);
+        columnLine(kColDownNode);
     }
+    columnLine(kColUpInvert);
+    columnLine(kColDownInvert);
+    std::vector<std::string> names{kNodeNamesHeader}, ground{kGroundHeader};
+    for (const auto& [node, elevation] : table.groundElevations()) {
+        names.push_back(node);
+        ground.push_back(elevation);
+    }
+    text += joinDetailFields(names) + "\r\n" + joinDetailFields(ground) + "\r\n";
     return text;
 }
 
@@ -174,16 +198,29 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
     // Columns are matched by their header text, in any order. Every matching line must
     // hold the same number of fields, and at least one data row, or the file is refused
     // before the table changes.
-    SegmentTable loaded = table;
+    // The node columns and the node lines of version 1.20; a file without them is a chain.
+    SegmentTable loaded;
     std::size_t fieldCount = 0;
     std::string firstName;
+    std::vector<std::string> nodeNames, groundTexts;
+    std::string nodeNamesLine, groundLine;
+    bool upNodes = false, downNodes = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<std::string> fields = splitDetailLine(lines[i]);
         if (fields.empty()) continue;
+        if (fields[0] == kNodeNamesHeader || fields[0] == kGroundHeader) {
+            const bool names = fields[0] == kNodeNamesHeader;
+            (names ? nodeNamesLine : groundLine) = lineName(lineNumbers[i], fields[0]);
+            fields.erase(fields.begin());
+            (names ? nodeNames : groundTexts) = std::move(fields);
+            continue;
+        }
         int col = -1;
-        for (int c = 0; c < kSegmentColumns; ++c)
-            if (fields[0] == kSegmentHeaders[c]) col = c;
+        for (int c = 0; c < kTableColumns; ++c)
+            if (fields[0] == columnHeader(c)) col = c;
         if (col < 0) continue;
+        upNodes = upNodes || col == kColUpNode;
+        downNodes = downNodes || col == kColDownNode;
         const std::string name = lineName(lineNumbers[i], fields[0]);
         if (fields.size() < 2) malformed(name + "只有列名，没有数据");
         if (fieldCount != 0 && fields.size() != fieldCount)
@@ -194,6 +231,29 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
         loaded.setRowCount(static_cast<int>(fields.size()));
         for (std::size_t r = 0; r < fields.size(); ++r) loaded.setCell(col, static_cast<int>(r), std::move(fields[r]));
     }
+    if (upNodes != downNodes) malformed(std::string("文件只有\"") + (upNodes ? "起点" : "终点") + "\"一行，缺少另一行");
+    if (nodeNames.size() != groundTexts.size())
+        malformed((nodeNamesLine.empty() ? std::string("\"节点\"行") : nodeNamesLine) + "有" + std::to_string(nodeNames.size()) +
+                  "个节点，" + (groundLine.empty() ? std::string("\"地面标高m\"行") : groundLine) + "有" +
+                  std::to_string(groundTexts.size()) + "个标高，两行的字段数应相同");
+    if (upNodes) {
+        // Explicit nodes: the segment numbers read "起点-终点".
+        const int rows = loaded.rowCount();
+        std::vector<SegmentNodes> nodes;
+        for (int r = 1; r < rows; ++r) nodes.push_back({loaded.cell(kColUpNode, r), loaded.cell(kColDownNode, r)});
+        const std::vector<std::string> numbers = [&] {
+            std::vector<std::string> v;
+            for (int r = 1; r < rows; ++r) v.push_back(loaded.cell(kColNumber, r));
+            return v;
+        }();
+        loaded.markNodesEdited();
+        for (int r = 1; r < rows; ++r) {
+            loaded.setSegmentNodes(r, nodes[static_cast<std::size_t>(r - 1)].upstream, nodes[static_cast<std::size_t>(r - 1)].downstream);
+            // The number as saved, which is what the program wrote for these nodes.
+            loaded.setCell(kColNumber, r, numbers[static_cast<std::size_t>(r - 1)]);
+        }
+    }
+    for (std::size_t i = 0; i < nodeNames.size(); ++i) loaded.setGroundElevation(nodeNames[i], groundTexts[i]);
     loaded.totalPipeLength = table.totalPipeLength;
     loaded.totalAreaNum = table.totalAreaNum;
     table = std::move(loaded);

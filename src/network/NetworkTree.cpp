@@ -1,9 +1,11 @@
 #include "network/NetworkTree.h"
 
+#include <algorithm>
 #include <queue>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "text/Number.h"
 #include "text/Text.h"
 
 namespace pluvora::network {
@@ -82,21 +84,144 @@ SegmentGraph buildSegmentGraph(const SegmentTable& table) {
     return g;
 }
 
-// NOT YET COMPUTING: replaced by the invert computation in the next commit.
+namespace {
+
+double number(const std::string& t) { return text::tryTextToFloat(text::Trim(t)).value_or(0); }
+
+// The conduit of a computed row: height for crowns (inner diameter or channel depth) and
+// for cover (the larger of nominal and inner diameter; a channel: its depth), m.
+struct Conduit {
+    bool channel = false;
+    double height_m = 0;
+    double coverHeight_m = 0;
+    std::string label;  // "dn300" or "0.4×0.35"
+};
+
+Conduit conduitOf(const SegmentTable& t, int r) {
+    Conduit c;
+    c.channel = isChannelText(t.cell(kColMaterial, r));
+    if (c.channel) {
+        const std::string& cell = t.cell(kColInner, r);
+        const std::size_t x = cell.find("×");
+        c.height_m = x == std::string::npos ? 0 : number(cell.substr(x + std::string("×").size()));
+        c.coverHeight_m = c.height_m;
+        c.label = text::Trim(cell);
+    } else {
+        const std::string designation = text::Trim(t.cell(kColDiameter, r));
+        std::size_t i = 0;
+        while (i < designation.size() && !(designation[i] >= '0' && designation[i] <= '9') && designation[i] != '.') ++i;
+        const double nominal = number(designation.substr(i));
+        const double inner = number(t.cell(kColInner, r));
+        c.height_m = inner / 1000;
+        c.coverHeight_m = std::max(nominal, inner) / 1000;
+        c.label = designation;
+    }
+    return c;
+}
+
+std::string metres(double v) { return text::FormatFixed(3, v) + "m"; }
+double rounded3(double v) { return text::textToFloat(text::FormatFixed(3, v)); }
+
+}  // namespace
+
 std::vector<InvertNote> CalcInverts(SegmentTable& table, const InvertSettings& settings) {
-    (void)settings;
-    buildSegmentGraph(table);
-    for (int r = 1; r < table.rowCount(); ++r) {
+    const SegmentGraph g = buildSegmentGraph(table);
+    const int n = table.dataRowCount();
+    for (int r = 1; r <= n; ++r) {
         table.setCell(kColUpInvert, r, "");
         table.setCell(kColDownInvert, r, "");
     }
-    return {};
+    std::vector<InvertNote> notes;
+    if (table.groundElevations().empty() || table.isEmpty()) return notes;
+
+    std::vector<std::optional<double>> down(static_cast<std::size_t>(n) + 1);
+    std::vector<double> crownDown(static_cast<std::size_t>(n) + 1, 0);
+    auto note = [&](InvertNoteKind kind, int r, const std::string& node, std::string message) {
+        notes.push_back({kind, r, node, std::move(message)});
+    };
+    for (int r : g.order) {
+        const SegmentNodes nodes = table.segmentNodes(r);
+        const Conduit c = conduitOf(table, r);
+        bool known = true;
+        for (int k : g.incoming[r]) known = known && down[k].has_value();
+        if (!known) continue;  // said where the inverts stopped
+        if (c.height_m <= 0) {
+            note(InvertNoteKind::NoConduit, r, nodes.upstream,
+                 segmentName(table, r) + "没有管径或沟深，无法推算管内底标高，请先计算");
+            continue;
+        }
+        const std::optional<double> groundUp = table.groundElevation(nodes.upstream);
+        const double cover = c.channel ? 0 : settings.minCover_m;
+        std::optional<double> up;
+        auto lower = [&](double bound) { up = up ? std::min(*up, bound) : bound; };
+        if (groundUp) lower(*groundUp - cover - c.coverHeight_m);
+        for (int k : g.incoming[r]) {
+            lower(crownDown[k] - c.height_m);  // crown not above the incoming crown
+            lower(*down[k]);                   // invert not above the incoming invert
+        }
+        if (!up) {
+            note(InvertNoteKind::MissingGround, r, nodes.upstream,
+                 "节点\"" + text::Excerpt(nodes.upstream) + "\"没有地面标高，" + segmentName(table, r) +
+                     "及其下游无法推算管内底标高");
+            continue;
+        }
+        const double length = number(table.cell(kColLength, r));
+        const double slope = number(table.cell(kColSlope, r));
+        table.setCell(kColUpInvert, r, text::FormatFixed(3, *up));
+        const double upText = number(table.cell(kColUpInvert, r));
+        table.setCell(kColDownInvert, r, text::FormatFixed(3, upText - length * slope / 1000));
+        down[r] = number(table.cell(kColDownInvert, r));
+        crownDown[r] = *down[r] + c.height_m;
+
+        // Depth and cover at both ends.
+        const std::pair<const std::string*, double> ends[] = {{&nodes.upstream, upText}, {&nodes.downstream, *down[r]}};
+        for (const auto& [node, invert] : ends) {
+            const std::optional<double> ground = table.groundElevation(*node);
+            if (!ground) continue;
+            const double depth = rounded3(*ground - invert);
+            if (settings.maxDepth_m && depth > *settings.maxDepth_m)
+                note(InvertNoteKind::TooDeep, r, *node,
+                     segmentName(table, r) + "在节点\"" + text::Excerpt(*node) + "\"处埋深" + metres(depth) +
+                         "，大于最大埋深" + metres(*settings.maxDepth_m));
+            const double coverHere = rounded3(*ground - invert - c.coverHeight_m);
+            if (!c.channel && coverHere < settings.minCover_m)
+                note(InvertNoteKind::ShallowCover, r, *node,
+                     segmentName(table, r) + "在节点\"" + text::Excerpt(*node) + "\"处覆土" + metres(coverHere) +
+                         "，小于最小覆土" + metres(settings.minCover_m));
+        }
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const InvertNote& a, const InvertNote& b) { return a.row < b.row; });
+    return notes;
 }
 
-// NOT YET COMPUTING: replaced by the profile in the next commit.
 Profile profileFrom(const SegmentTable& table, const std::string& headNode) {
-    buildSegmentGraph(table);
-    throw std::invalid_argument("没有从节点\"" + text::Excerpt(text::Trim(headNode)) + "\"出发的管段");
+    const SegmentGraph g = buildSegmentGraph(table);
+    const std::string head = text::Trim(headNode);
+    int r = 0;
+    for (int i = 1; i < table.rowCount() && !table.isEmpty(); ++i)
+        if (table.segmentNodes(i).upstream == head) r = i;
+    if (!r) throw std::invalid_argument("没有从节点\"" + text::Excerpt(head) + "\"出发的管段");
+
+    Profile p;
+    p.nodes.push_back({head, 0, table.groundElevation(head)});
+    double chainage = 0;
+    for (; r; r = g.next[r]) {
+        const SegmentNodes nodes = table.segmentNodes(r);
+        const Conduit c = conduitOf(table, r);
+        ProfileSegment s;
+        s.row = r;
+        s.number = text::Trim(table.cell(kColNumber, r));
+        s.length_m = number(table.cell(kColLength, r));
+        s.diameterText = c.label;
+        s.height_m = c.height_m;
+        s.slope_permille = number(table.cell(kColSlope, r));
+        s.upInvert_m = text::tryTextToFloat(text::Trim(table.cell(kColUpInvert, r)));
+        s.downInvert_m = text::tryTextToFloat(text::Trim(table.cell(kColDownInvert, r)));
+        p.segments.push_back(std::move(s));
+        chainage += p.segments.back().length_m;
+        p.nodes.push_back({nodes.downstream, chainage, table.groundElevation(nodes.downstream)});
+    }
+    return p;
 }
 
 }  // namespace pluvora::network

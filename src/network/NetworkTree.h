@@ -17,7 +17,8 @@
 // The conduit height is the inner diameter (pipes) or the channel depth for crowns; for
 // the cover of a pipe the larger of its nominal and inner diameter, the catalogue has no
 // wall thickness. A head segment whose node has no elevation gets no inverts, nor does
-// anything below it that depends only on it: a note says so, nothing is invented.
+// anything below it: a note says so, nothing is invented. Inverts are read back from their
+// 3-decimal texts before the next step uses them, as every other column.
 #pragma once
 
 #include <optional>
@@ -73,6 +74,7 @@ enum class InvertNoteKind {
     MissingGround,  // a head segment's node has no ground elevation: no inverts there
     TooDeep,        // ground − invert > maximum depth at a segment's end
     ShallowCover,   // the crown comes closer to the ground than the minimum cover
+    NoConduit,      // the segment has no diameter or channel depth yet (not computed)
 };
 struct InvertNote {
     InvertNoteKind kind;
@@ -83,7 +85,9 @@ struct InvertNote {
 
 // Writes columns kColUpInvert / kColDownInvert of every data row (3 decimals, empty where
 // unknown) from the computed table and the node elevations, and returns the notes in row
-// order. A table without any elevation gets empty invert cells and no notes. Throws
+// order. Depths and covers are compared at 3 decimals: a depth equal to the maximum or a
+// cover equal to the minimum is no note. A table without any elevation gets empty invert
+// cells and no notes. Throws
 // NetworkError for a network that is no forest.
 std::vector<InvertNote> CalcInverts(SegmentTable& table, const InvertSettings& settings);
 
