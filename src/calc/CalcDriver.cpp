@@ -6,6 +6,7 @@
 
 #include "calc/CalcSession.h"
 #include "calc/Conveyance.h"
+#include "calc/DesignChecks.h"
 #include "calc/FormulaChoice.h"
 #include "calc/StormIntensity.h"
 #include "formula/FormulaText.h"
@@ -177,6 +178,7 @@ void CalcSession::useRequest(const CalcRequest& request) {
     materialName_ = request.material;
     inputs_ = request.inputs;
     calcByInner = request.calcByInner;
+    designChecks = request.designChecks;
     selectFormulaEntry(request.formulaEntry);
 }
 
@@ -248,19 +250,25 @@ CalcOutcome CalcSession::recalculate() {
     d.City = city_;
     report_ = kReportStart;
 
+    bool sized = false;
     try {
-        runFormulaPath(out);
+        sized = runFormulaPath(out);
     } catch (const std::exception& e) {
         out.report = report_;
         out.errorMessage = std::string(kErrorPrefix) + e.what();
         return finish(CalcStatus::Failed);
     }
     if (out.status == CalcStatus::Idle) return finish(CalcStatus::Idle);
+    // The checks only read the record; their section follows the complete report.
+    if (designChecks && out.status == CalcStatus::Done && mode_ != CalcMode::OutdoorDetailed) {
+        out.designChecks = checkCalculation(mode_, d, sized);
+        appendDesignCheckSection(report_, *out.designChecks, textWidth_);
+    }
     if (mode_ != CalcMode::OutdoorDetailed) out.report = report_;
     return finish(out.status);
 }
 
-void CalcSession::runFormulaPath(CalcOutcome& out) {
+bool CalcSession::runFormulaPath(CalcOutcome& out) {
     TAllData& d = data_;
     // The city's autocity row was read when its formula list was built; the database never
     // changes while the program runs, so the list's copy is the row in force.
@@ -294,16 +302,16 @@ void CalcSession::runFormulaPath(CalcOutcome& out) {
     switch (choice.outcome) {
     case FormulaChoice::Outcome::NotPicked:
         out.status = CalcStatus::Idle;  // no formula picked: the result area stays empty
-        return;
+        return false;
     case FormulaChoice::Outcome::NothingEvaluated:
         out.status = CalcStatus::Done;
-        return;
+        return false;
     case FormulaChoice::Outcome::NoFormula:
         display_.partsVisible = false;
         display_.caption = kNoFormulaText;
         report_ = std::string(kNoFormulaText) + "\r\n";
         out.status = CalcStatus::NoFormula;
-        return;
+        return false;
     case FormulaChoice::Outcome::DirectLookup: {
         const double q = *choice.lookupIntensity_lsha;
         if (mode_ == CalcMode::OutdoorDetailed) {
@@ -316,7 +324,7 @@ void CalcSession::runFormulaPath(CalcOutcome& out) {
         display_.partsVisible = false;
         display_.caption = text::FormatText("q = %g (L/s.ha)", {q});
         out.status = CalcStatus::Done;
-        return;
+        return false;
     }
     case FormulaChoice::Outcome::Formula: break;
     }
@@ -327,13 +335,14 @@ void CalcSession::runFormulaPath(CalcOutcome& out) {
         rainFlowOf(evaluateFormulaIntensity(f, d.A_重现期, d.A_降雨历时), d.A_流量校正系数, d.A_综合径流系数, d.A_汇水面积);
     applyRainFlow(d, flow);
     out.status = CalcStatus::Done;
-    if (mode_ == CalcMode::OutdoorDetailed) return;
+    if (mode_ == CalcMode::OutdoorDetailed) return false;
 
     applyPipeFlow(d, d.A_总雨水流量_ls, d.A_管道数量);
     appendFormulaSection(report_, f);
     PipeCatalogue catalogue = this->catalogue();
     applyConveyance(d, sizeConveyance(conveyanceInputOf(d, mode_), catalogue), mode_);
     appendConveyanceReport(report_, d, mode_, textWidth_);
+    return true;
 }
 
 }  // namespace pluvora::calc

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/DesignChecks.h"
 #include "calc/FormulaChoice.h"
 #include "calc/ModeDefaults.h"
 #include "calc/PipeCatalogue.h"
@@ -79,6 +80,9 @@ struct CalcRequest {
     std::string material;     // the material's name as listed
     bool calcByInner = true;  // "按内径计算"
     bool mainFormulaOnly = false;  // "总公式优先，取消自动选择"
+    // "规范校核": after the report of modes 1 to 3, the section of design checks (off: the
+    // report is exactly the one without checks).
+    bool designChecks = false;
     // Width of a text in the report's font, for the column padding.
     text::TextWidthFunction textWidth = text::defaultTextWidth;
 };
@@ -105,6 +109,9 @@ struct CalcOutcome {
     // does not allow it.
     bool mainFormulaOnly = false;
     std::string mainFormulaOnlyWarning;
+    // The design checks when the request asked for them and the report was completed
+    // (their section ends the report); none otherwise.
+    std::optional<DesignCheckResult> designChecks;
     // The selected entry's text, or empty.
     std::string selectedEntryText() const {
         return selectedEntry >= 0 && selectedEntry < static_cast<int>(entries.size())
@@ -203,6 +210,7 @@ public:
     const InputTexts& inputs() const { return inputs_; }
     bool calcByInner = true;        // chk_CalcByInner "按内径计算"
     bool showMainFormulaOnly = false;  // chk_ShowMainFOnly "总公式优先，取消自动选择"
+    bool designChecks = false;         // "规范校核"
 
     // The caption of an input's button in the current mode and material.
     std::string fieldCaption(InputField field) const;
@@ -242,8 +250,9 @@ public:
 
 private:
     bool checkValue(InputField field, double& value, bool nonZero, bool isReturnPeriod) const;
-    // The formula choice, evaluation and sizing after the inputs were read.
-    void runFormulaPath(CalcOutcome& out);
+    // The formula choice, evaluation and sizing after the inputs were read; true when the
+    // conveyance was sized.
+    bool runFormulaPath(CalcOutcome& out);
 
     std::unique_ptr<database::FormulaDatabase> db_;
     std::filesystem::path programFolder_;

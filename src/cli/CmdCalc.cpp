@@ -2,11 +2,14 @@
 //   calc --province P --city C [--formula K] [--mode 1|2|3] [--P p] [--t t] --area F
 //        [--psi v] [--pipes n] [--slope s] [--hanging-slope s] [--k v] [--material NAME]
 //        [--inner | --no-inner] [--width B] [--roughness n] [--side-slope m]
-//        [--main-formula-only] [--program-folder DIR] [--crlf] [--json]
+//        [--main-formula-only] [--checks] [--program-folder DIR] [--crlf] [--json]
 // Options left out take the mode's defaults; --formula K picks the K-th entry of the city's
 // formula list (1-based). Prints the report as the result area shows it (LF line ends, or
 // CR LF with --crlf); with --json the report, the formula selector's text, the current
 // formula's display text and every field of the calculation record.
+// --checks appends the design checks "[规范校核]" to the report (modes 1 to 3); with --json
+// they are also given as the array "design_checks" (one object per check) and the notes as
+// "design_check_notes".
 // Exit 1 on an input error (the balloon text on stderr) or a calculation error ("出错：" +
 // message on stderr, the report so far on stdout).
 #include <algorithm>
@@ -99,6 +102,25 @@ Json recordJson(const TAllData& d) {
     return o;
 }
 
+// The design checks, one object per check.
+Json designChecksJson(const DesignCheckResult& checks) {
+    Json list = Json::array();
+    for (const DesignFinding& f : checks.findings) {
+        const DesignLimit& l = f.limit();
+        Json o = Json::object();
+        o["check"] = l.subject;
+        o["value"] = f.value;
+        o["limit"] = l.limit;
+        o["unit"] = l.unit;
+        o["rule"] = f.limitText();
+        o["passed"] = f.passed;
+        o["standard"] = l.standard;
+        o["clause"] = l.clause;
+        list.push_back(std::move(o));
+    }
+    return list;
+}
+
 // The inputs given on the command line, by their option.
 struct TextOption {
     const char* option;
@@ -129,6 +151,7 @@ struct CalcOptions {
     std::optional<std::string> material;
     bool byInner = true;
     bool mainFormulaOnly = false;
+    bool designChecks = false;
     std::filesystem::path programFolder;
 };
 
@@ -149,6 +172,7 @@ CalcRequest requestOf(const CalcOptions& options, const CalcSession& s) {
     for (const auto& [field, text] : options.inputs) request.inputs[field] = text;
     request.calcByInner = options.byInner;
     request.mainFormulaOnly = options.mainFormulaOnly;
+    request.designChecks = options.designChecks;
     return request;
 }
 
@@ -192,6 +216,7 @@ void declareCalc(CLI::App& app) {
     CLI::Option* inner = addFlag(app, "--inner", "size by the inner diameter (the default)");
     addFlag(app, "--no-inner", "size by the nominal diameter")->excludes(inner);
     addFlag(app, "--main-formula-only", "总公式优先，取消自动选择");
+    addFlag(app, "--checks", "规范校核: design checks after the report");
     addProgramFolderOption(app);
     addFlag(app, "--crlf", "CR LF line ends in the report");
 }
@@ -210,6 +235,7 @@ int runCalc(const Args& args, bool json) {
     request.material = args.text("--material");
     request.byInner = !args.flag("--no-inner");
     request.mainFormulaOnly = args.flag("--main-formula-only");
+    request.designChecks = args.flag("--checks");
     request.programFolder = programFolderOption(args);
     const bool crlf = args.flag("--crlf");
 
@@ -224,6 +250,10 @@ int runCalc(const Args& args, bool json) {
         out["display"] = result.displayFormula;
         const Json record = recordJson(result.record);
         for (const auto& [key, value] : record.items()) out[key] = value;
+        if (result.designChecks) {
+            out["design_checks"] = designChecksJson(*result.designChecks);
+            out["design_check_notes"] = result.designChecks->notes;
+        }
         printResult(out, true);
     } else {
         std::cout << lineEnds(result.report, crlf);

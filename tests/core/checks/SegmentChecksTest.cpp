@@ -1,0 +1,96 @@
+// The design checks of the segment table, read from the cells of a small table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "network/SegmentChecks.h"
+#include "network/SegmentTable.h"
+
+using namespace pluvora;
+using calc::DesignCheckKind;
+using K = DesignCheckKind;
+
+namespace {
+
+struct Row {
+    const char* material;  // column 13
+    const char* velocity;  // column 17
+    std::vector<K> failed;
+    std::size_t checked;   // checks made, passed or not
+};
+
+// Pipes and channels at and around their limits, a row not calculated, a material of no
+// class, and texts as the table keeps them.
+const Row kRows[] = {
+    {"塑料管", "0.74", {K::PipeMinVelocity}, 2},
+    {"塑料管", "0.75", {}, 2},
+    {"钢管", "10.00", {}, 2},
+    {"钢管", "10.01", {K::MetalPipeMaxVelocity}, 2},
+    {"钢筋混凝土管", "5.00", {}, 2},
+    {"混凝土管", "5.01", {K::NonMetalPipeMaxVelocity}, 2},
+    {"矩形明沟 n=0.013", "0.39", {K::ChannelMinVelocity}, 1},
+    {"梯形明沟 n=0.013 m=2", "0.40", {}, 1},
+    {"梯形明沟 n=0.025 m=1.5", "5.50", {}, 1},  // no channel maximum is checked
+    {"塑料管", "", {}, 0},                      // not calculated
+    {"陶土管", "0.50", {K::PipeMinVelocity}, 1}, // no class: only the minimum
+    {" 钢管 ", " 12.00 ", {K::MetalPipeMaxVelocity}, 2},
+};
+
+network::SegmentTable tableOf(const Row* rows, std::size_t count) {
+    network::SegmentTable t;
+    t.setRowCount(static_cast<int>(count) + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int row = static_cast<int>(i) + 1;
+        t.setCell(network::kColNumber, row, std::to_string(row) + "-" + std::to_string(row + 1));
+        t.setCell(network::kColMaterial, row, rows[i].material);
+        t.setCell(network::kColVelocity, row, rows[i].velocity);
+        t.setCell(network::kColDesignFlow, row, "100.00");
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(SegmentChecks, FailedChecksPerRow) {
+    const auto table = tableOf(kRows, std::size(kRows));
+    const auto failed = network::checkSegments(table);
+    ASSERT_EQ(failed.size(), std::size(kRows));
+    for (std::size_t i = 0; i < std::size(kRows); ++i) {
+        SCOPED_TRACE(std::string(kRows[i].material) + " " + kRows[i].velocity);
+        std::vector<K> kinds;
+        for (const auto& f : failed[i]) {
+            EXPECT_FALSE(f.passed);
+            kinds.push_back(f.kind);
+        }
+        EXPECT_EQ(kinds, kRows[i].failed);
+        EXPECT_EQ(network::checkSegment(table, static_cast<int>(i) + 1).size(), kRows[i].checked);
+    }
+}
+
+TEST(SegmentChecks, TextsNameValueLimitAndClause) {
+    const auto failed = network::checkSegments(tableOf(kRows, std::size(kRows)));
+    EXPECT_EQ(network::findingsText(failed[0]), "雨水管道满流流速0.74m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）");
+    EXPECT_EQ(network::findingsText(failed[6]), "明渠流速0.39m/s，应≥0.4m/s（GB 50014-2021 第5.2.7条第3款）");
+    EXPECT_EQ(network::findingsText(failed[3]), "金属管道流速10.01m/s，应≤10m/s（GB 50014-2021 第5.2.5条第1款）");
+    EXPECT_EQ(network::findingsText(failed[1]), "");
+
+    // Two failures of one segment are joined.
+    std::vector<calc::DesignFinding> two = {calc::checkLimit(K::PipeMinVelocity, 0.5),
+                                            calc::checkLimit(K::NonMetalPipeMaxVelocity, 6)};
+    EXPECT_EQ(network::findingsText(two), two[0].shortText() + "；" + two[1].shortText());
+}
+
+TEST(SegmentChecks, EmptyTableAndTableLeftAlone) {
+    const network::SegmentTable empty;
+    const auto none = network::checkSegments(empty);
+    ASSERT_EQ(none.size(), 1u);  // the blank data row
+    EXPECT_TRUE(none[0].empty());
+
+    // The checks only read: every cell is as it was.
+    const auto table = tableOf(kRows, std::size(kRows));
+    const auto before = table;
+    network::checkSegments(table);
+    for (int row = 0; row < table.rowCount(); ++row)
+        for (int col = 0; col < network::kSegmentColumns; ++col) EXPECT_EQ(table.cell(col, row), before.cell(col, row));
+}
