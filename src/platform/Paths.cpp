@@ -65,4 +65,11 @@ UserFileLocation locateUserFile(const fs::path& programFolder, const fs::path& n
     return {own, own, true};
 }
 
+fs::path prepareUserFileForWriting(const fs::path& programFolder, const fs::path& name) {
+    const auto where = locateUserFile(programFolder, name);
+    if (where.inUserDataFolder) fs::create_directories(where.write.parent_path());
+    if (where.read != where.write) fs::copy_file(where.read, where.write, fs::copy_options::skip_existing);
+    return where.write;
+}
+
 }  // namespace pluvora::platform

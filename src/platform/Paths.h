@@ -53,4 +53,11 @@ UserFileLocation locateUserFile(const std::filesystem::path& programFolder, cons
 UserFileLocation locateUserFile(const std::filesystem::path& programFolder, const std::filesystem::path& name,
                                 const std::filesystem::path& userData, bool programFolderIsWritable);
 
+// Where to write the file `name` in place (an ini file changed entry by entry): makes the
+// per-user data folder when the file lives there, and starts the user's copy as a copy of the
+// program folder's when that is the one read so far. Throws std::filesystem::filesystem_error
+// when the folder or the copy cannot be made.
+std::filesystem::path prepareUserFileForWriting(const std::filesystem::path& programFolder,
+                                                const std::filesystem::path& name);
+
 }  // namespace pluvora::platform

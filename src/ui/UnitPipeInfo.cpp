@@ -10,6 +10,7 @@
 
 #include "calc/CalcSession.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "tools/PipeTool.h"
 #include "ui/NumberEditFilter.h"
 #include "ui/ToolWindowKit.h"
@@ -209,7 +210,9 @@ void TFormPipeInfo::save() {
                             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     try {
-        savePipeInfo(session_.catalogue().customFilePath(), u(cbb_Pipe->currentText()), f);
+        // The custom pipe file of a read-only program folder is written in the per-user data folder.
+        savePipeInfo(pluvora::platform::prepareUserFileForWriting(session_.programFolder(), pluvora::calc::kCustomPipeFileName),
+                     u(cbb_Pipe->currentText()), f);
     } catch (const std::exception& e) {
         toolkit::showError(this, q(e.what()));
         return;

@@ -14,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "tools/PipeInfoEdit.h"
 
 namespace fs = std::filesystem;
 using namespace pluvora::platform;
@@ -196,4 +197,34 @@ TEST(UserFilesOfAReadOnlyProgramFolder, CustomPipeFileAndPictureFolder) {
 
     pluvora::app::preparePictureFolder(program.path);
     EXPECT_FALSE(fs::exists(program.path / "res"));  // a read-only program folder is left alone
+}
+
+TEST(UserFilesOfAReadOnlyProgramFolder, PipeParametersSavedIntoTheUserCopy) {
+    using pluvora::calc::kCustomPipeFileName;
+    fixture::TempFolder program, data;
+    ScopedEnv xdg("XDG_DATA_HOME", data.path.string());
+    const std::string shipped = utf8ToGbk("[甲管]\r\nDiamter=100\r\n");
+    program.write(kCustomPipeFileName, shipped);
+    pluvora::tools::PipeInfoForm form;
+    form.rows = {{"200", "190"}};
+    form.prefix = "DN";
+    form.crudeRadio = "0.013";
+    form.pipeType = "塑料管";
+
+    {
+        ReadOnlyFolder ro(program.path);
+        const fs::path target = prepareUserFileForWriting(program.path, kCustomPipeFileName);
+        EXPECT_EQ(target, data.path / "pluvora" / kCustomPipeFileName);
+        pluvora::tools::savePipeInfo(target, "乙管", form);
+        EXPECT_EQ(readFileBytes(program.path / kCustomPipeFileName), shipped);  // untouched
+        const std::string own = gbkToUtf8(readFileBytes(target));
+        EXPECT_NE(own.find("[甲管]"), std::string::npos) << own;  // the program folder's entries kept
+        EXPECT_NE(own.find("[乙管]"), std::string::npos) << own;
+        // A second save changes the user's copy, which is not replaced by the program folder's.
+        form.prefix = "De";
+        pluvora::tools::savePipeInfo(prepareUserFileForWriting(program.path, kCustomPipeFileName), "乙管", form);
+        EXPECT_NE(gbkToUtf8(readFileBytes(target)).find("Prefix=De"), std::string::npos);
+    }
+    // A writable program folder is written in place.
+    EXPECT_EQ(prepareUserFileForWriting(program.path, kCustomPipeFileName), program.path / kCustomPipeFileName);
 }
