@@ -6,6 +6,7 @@
 
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/Paths.h"
 #include "platform/ZipPackage.h"
 #include "text/Text.h"
 
@@ -94,6 +95,9 @@ bool isProgramFile(const fs::path& name, std::string_view firstBytes) {
 }
 
 fs::path prepareUpdateFolder(const fs::path& programFolder) {
+    // An installed program is updated by its package manager; a read-only folder takes no files.
+    if (!platform::programFolderWritable(programFolder))
+        throw UpdateError("程序文件夹“" + programFolder.string() + "”不可写入，无法在此升级：请用安装本程序的软件包管理器升级");
     if (!staysInside(programFolder, kUpdateFolderName))
         throw UpdateError("升级文件夹“" + (programFolder / kUpdateFolderName).string() + "”指向程序文件夹之外");
     const fs::path folder = programFolder / kUpdateFolderName;

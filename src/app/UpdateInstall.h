@@ -58,8 +58,9 @@ std::vector<std::string> updateListLines(std::string_view bytes);
 bool isProgramFile(const std::filesystem::path& name, std::string_view firstBytes);
 
 // Makes programFolder/update anew (a folder left from an earlier attempt is emptied) and
-// returns the path of the archive in it. Throws UpdateError when the folder would lie
-// outside the program folder or cannot be made.
+// returns the path of the archive in it. Throws UpdateError when the program folder is not
+// writable (platform::programFolderWritable: an installed program, a read-only folder), or
+// when the update folder would lie outside the program folder or cannot be made.
 std::filesystem::path prepareUpdateFolder(const std::filesystem::path& programFolder);
 
 // Checks an archive before anything of it is unpacked: its size, entry count and stated

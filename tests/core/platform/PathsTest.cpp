@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/PictureFolder.h"
+#include "app/UpdateInstall.h"
 #include "calc/PipeCatalogue.h"
 #include "core/database/Fixture.h"
 #include "database/UserFormulaFile.h"
@@ -227,4 +228,22 @@ TEST(UserFilesOfAReadOnlyProgramFolder, PipeParametersSavedIntoTheUserCopy) {
     }
     // A writable program folder is written in place.
     EXPECT_EQ(prepareUserFileForWriting(program.path, kCustomPipeFileName), program.path / kCustomPipeFileName);
+}
+
+TEST(ProgramFolderWritable, UpdatesRefusedInAnInstalledOrReadOnlyProgramFolder) {
+    fixture::TempFolder installed, locked;
+    touch(installed.path / kInstalledMarkerName);
+    for (const fs::path& folder : {installed.path, locked.path}) {
+        std::optional<ReadOnlyFolder> ro;
+        if (folder == locked.path) ro.emplace(folder);
+        try {
+            pluvora::app::prepareUpdateFolder(folder);
+            ADD_FAILURE() << "no refusal for " << folder;
+        } catch (const pluvora::app::UpdateError& e) {
+            EXPECT_NE(std::string(e.what()).find("不可写入"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(folder / "update")) << folder;
+    }
+    fixture::TempFolder writable;
+    EXPECT_EQ(pluvora::app::prepareUpdateFolder(writable.path).parent_path(), writable.path / "update");
 }
