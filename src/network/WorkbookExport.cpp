@@ -128,14 +128,31 @@ fs::path workbookTarget(const fs::path& chosen) {
 
 namespace {
 
+// A cell of the node columns: with a number style a plain number as a number, anything
+// else (node names always) as inline text.
+std::string nodeCell(const std::string& ref, const char* numberStyle, const std::string& text) {
+    if (numberStyle && isPlainNumber(text)) return "<c r=\"" + ref + "\" s=\"" + numberStyle + "\"><v>" + text + "</v></c>";
+    return "<c r=\"" + ref + "\" s=\"7\" t=\"inlineStr\"><is><t>" + xmlEscape(text) + "</t></is></c>";
+}
+
+// Inserts `cells` before the closing tag of the row that starts at `rowStart`.
+void appendToRow(std::string& xml, std::size_t rowStart, const std::string& cells) {
+    const std::size_t end = xml.find("</row>", rowStart);
+    if (end != std::string::npos) xml.insert(end, cells);
+}
+
 // Unpacks the template into parts and fills in the head and one row per segment.
 void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::string_view package, const fs::path& parts) {
     const int n = table.dataRowCount();
+    // A network (or a chain with ground elevations) gets six columns after the described
+    // ones: the nodes, their ground elevations and the segment's inverts (U..Z).
+    const bool nodeColumns = !table.isPureChain();
     platform::unpackZip(package, parts);
 
     // The printout covers the head and every segment row.
     const fs::path bookPath = parts / "xl" / "workbook.xml";
     std::string book = readText(bookPath);
+    if (nodeColumns) replaceAll(book, "$A$1:$T$", "$A$1:$Z$");
     replaceAll(book, "<!--打印末行13+N-->", std::to_string(13 + n));
     writeText(bookPath, book);
 
@@ -185,11 +202,36 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
             }
         }
         row += fragment.tail;
+        if (nodeColumns) {
+            const SegmentNodes nodes = table.segmentNodes(r);
+            appendToRow(row, 0,
+                        nodeCell("U" + sheetRow, nullptr, nodes.upstream) + nodeCell("V" + sheetRow, nullptr, nodes.downstream) +
+                            nodeCell("W" + sheetRow, "9", table.groundText(nodes.upstream)) +
+                            nodeCell("X" + sheetRow, "9", table.groundText(nodes.downstream)) +
+                            nodeCell("Y" + sheetRow, "11", table.cell(kColUpInvert, r)) +
+                            nodeCell("Z" + sheetRow, "11", table.cell(kColDownInvert, r)));
+        }
         replaceAll(row, "<!--id13+1-->", sheetRow);
         replaceAll(row, "<!--字符串编号30+1-->", std::to_string(3 * r + 28));
         replaceAll(row, "<!--字符串编号30+2-->", std::to_string(3 * r + 29));
         replaceAll(row, "<!--字符串编号30+3-->", std::to_string(3 * r + 30));
         rows += row;
+    }
+    if (nodeColumns) {
+        const std::size_t header = sheet.find("<row r=\"13\"");
+        if (header != std::string::npos) {
+            std::string cells;
+            const char* titles[] = {"起点", "终点", "起点地面\n标高（m）", "终点地面\n标高（m）", "起点管内底\n标高（m）",
+                                    "终点管内底\n标高（m）"};
+            for (int i = 0; i < 6; ++i)
+                cells += "<c r=\"" + std::string(1, static_cast<char>('U' + i)) + "13\" s=\"6\" t=\"inlineStr\"><is><t>" +
+                         titles[i] + "</t></is></c>";
+            appendToRow(sheet, header, cells);
+            const std::string spans20 = "spans=\"1:20\"";
+            const std::size_t spans = sheet.find(spans20, header);
+            if (spans != std::string::npos && spans < sheet.find("</row>", header))
+                sheet.replace(spans, spans20.size(), "spans=\"1:26\"");
+        }
     }
     replaceAll(sheet, "<!--Row_sheet1-->", rows);
     writeText(sheetPath, sheet);

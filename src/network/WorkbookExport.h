@@ -9,6 +9,10 @@
 // parts are packed with deflate inside the temporary folder and the package replaces the
 // target atomically. Nothing but the target is written in the target's folder; the
 // temporary folder is always removed.
+//
+// A table that is no pure chain (edited nodes or ground elevations) gets six more columns
+// after the described ones, U..Z: 起点, 终点, the two ground elevations and the two inverts,
+// and the print area reaches column Z. A pure chain keeps the described layout exactly.
 #pragma once
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "network/NetworkPass.h"
 #include "network/NetworkTree.h"
 #include "network/SegmentEditor.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 
 using namespace pluvora::network;
@@ -465,3 +466,109 @@ TEST(SegmentNodes, EditorNodeFieldsOpenWithTheNumberingAndCheckTheirInput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> fileLines(const fs::path& file) {
+    std::string text = pluvora::platform::decodeText(pluvora::platform::readFileBytes(file)).utf8;
+    std::vector<std::string> lines;
+    std::size_t start = 0, at;
+    while ((at = text.find("\r\n", start)) != std::string::npos) {
+        lines.push_back(text.substr(start, at - start));
+        start = at + 2;
+    }
+    return lines;
+}
+
+struct TempDir {
+    fs::path path = pluvora::platform::createUniqueTempFolder("network-file");
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void expectSameTable(const SegmentTable& a, const SegmentTable& b) {
+    ASSERT_EQ(a.rowCount(), b.rowCount());
+    for (int r = 0; r < a.rowCount(); ++r)
+        for (int c = 0; c < kTableColumns; ++c) EXPECT_EQ(a.cell(c, r), b.cell(c, r)) << "row " << r << " col " << c;
+    EXPECT_EQ(a.hasEditedNodes(), b.hasEditedNodes());
+    EXPECT_EQ(a.groundElevations(), b.groundElevations());
+}
+
+}  // namespace
+
+TEST(NetworkFile, ANetworkRoundTripsAsVersion120) {
+    passfixture::Session f;
+    TempDir dir;
+    SegmentTable t = loadFixture();
+    ASSERT_EQ(runPass(t, f), "");
+    CalcInverts(t, InvertSettings{});
+    const fs::path saved = saveDetailFile(t, dir.path / "net.txt", "https://maker.example");
+    const std::vector<std::string> lines = fileLines(saved);
+    ASSERT_EQ(lines.size(), 27u);
+    EXPECT_EQ(lines[0], "室外详细计算文件，版本号1.20，https://maker.example");
+    EXPECT_EQ(lines[21], "起点,1,2,6,8,7,3,4,9");
+    EXPECT_EQ(lines[22], "终点,2,3,2,3,8,4,5,4");
+    EXPECT_EQ(lines[23], "起点管内底标高m,19.000,18.425,19.400,18.900,19.500,17.880,17.490,18.700");
+    EXPECT_EQ(lines[25], "节点,1,2,3,4,5,6,7,9");
+    EXPECT_EQ(lines[26], "地面标高m,20.00,19.80,19.50,19.30,19.00,20.30,20.50,19.70");
+    SegmentTable back;
+    loadDetailFile(saved, back);
+    expectSameTable(t, back);
+}
+
+TEST(NetworkFile, AChainStaysVersion110AndElevationsAloneKeepItAChain) {
+    TempDir dir;
+    SegmentTable t = tableOf({{"1", "2"}, {"2", "3"}});
+    const std::vector<std::string> chain = fileLines(saveDetailFile(t, dir.path / "chain.txt", "u"));
+    EXPECT_EQ(chain.size(), 21u);
+    EXPECT_EQ(chain[0], "室外详细计算文件，版本号1.10，u");
+    EXPECT_EQ(chain[1], "管段编号,1-2,2-3");
+
+    t.setGroundElevation("2", "10.5");
+    const fs::path saved = saveDetailFile(t, dir.path / "ground.txt", "u");
+    const std::vector<std::string> lines = fileLines(saved);
+    ASSERT_EQ(lines.size(), 25u);  // no node columns: a chain numbers its own nodes
+    EXPECT_EQ(lines[0], "室外详细计算文件，版本号1.20，u");
+    EXPECT_EQ(lines[21].rfind("起点管内底标高m", 0), 0u);
+    EXPECT_EQ(lines[23], "节点,2");
+    SegmentTable back;
+    back.setSegmentNodes(1, "x", "y");  // what the table held before is replaced
+    loadDetailFile(saved, back);
+    EXPECT_FALSE(back.hasEditedNodes());
+    expectSameTable(t, back);
+
+    // A 1.10 file read into a network table gives a chain without elevations.
+    loadDetailFile(dir.path / "chain.txt", back);
+    EXPECT_TRUE(back.isPureChain());
+    EXPECT_EQ(back.segmentNodes(2), (SegmentNodes{"2", "3"}));
+}
+
+TEST(NetworkFile, NodeLinesThatDoNotFitAreRefusedAndTheTableKept) {
+    const std::string head = "室外详细计算文件，版本号1.20，u\r\n管段编号,1-2,2-3\r\n管段长度m,10.00,20.00\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one node column", "起点,1,2\r\n", "数据文件有误：文件只有\"起点\"一行，缺少另一行！"},
+        {"node column short", "起点,1\r\n终点,2,3\r\n", nullptr},
+        {"elevations without names", "地面标高m,1.0\r\n", nullptr},
+        {"names and elevations differ", "节点,1,2\r\n地面标高m,1.0\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentTable t = tableOf({{"A", "B"}});
+        const SegmentTable before = t;
+        try {
+            loadDetailBytes(pluvora::platform::utf8ToGbk(head + c.body), t);
+            ADD_FAILURE() << "accepted";
+        } catch (const DetailFileError& e) {
+            if (c.message) EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(std::string(e.what()).rfind("数据文件有误：", 0), 0u) << e.what();
+        }
+        expectSameTable(before, t);
+    }
+}

@@ -223,3 +223,23 @@ TEST(WorkbookNames, DefaultNameAndEscaping) {
     EXPECT_EQ(xmlEscape("a&b<c>d\"e"), "a&amp;b&lt;c&gt;d\"e");
     EXPECT_EQ(xmlEscape("a\tb\x02" "c\x7f"), "a\tbc\x7f");  // XML has no form for most control characters
 }
+
+// A network gets its nodes, their ground elevations and the inverts in U..Z; a chain keeps
+// the described layout (the tests above: print area to T, nothing after T).
+TEST_F(WorkbookExportTest, NetworkNodeAndInvertColumnsAfterTheDescribedOnes) {
+    SegmentTable t = threeSegments();
+    t.setSegmentNodes(2, "2", "J1");
+    t.setGroundElevation("1", "20.5");
+    t.setGroundElevation("J1", "19.25");
+    t.setCell(kColUpInvert, 1, "19.100");
+    t.setCell(kColDownInvert, 1, "18.600");
+    fs::path out = exportDetailWorkbook(t, info_, dir_ / "net.xlsx");
+    EXPECT_EQ(checkWorkbook(out, {"rows=3", "lastcol=Z", "U13=起点", "V13=终点", "W13=起点地面\n标高（m）",
+                                  "Z13=终点管内底\n标高（m）", "A15=2-J1", "U14=1", "V14=2", "W14#20.5", "X14=",
+                                  "Y14#19.1", "Z14#18.6", "Y14@0.000_);[Red]\\(0.000\\)", "U15=2", "V15=J1",
+                                  "X15#19.25", "Y15=", "T14#0.5"}),
+              "ok");
+    // The chain has nothing after T.
+    fs::path chain = exportDetailWorkbook(threeSegments(), info_, dir_ / "chain.xlsx");
+    EXPECT_EQ(checkWorkbook(chain, {"rows=3", "U13=", "U14="}), "ok");
+}

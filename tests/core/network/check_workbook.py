@@ -13,6 +13,7 @@ Expectations (one argument each):
   CELL#NUMBER the cell holds that number
   CELL@FORMAT the cell's number format
   rows=N      the sheet has N segment rows (14 .. 13 + N)
+  lastcol=X   the print area ends at column X (default T; Z with the node columns)
 Prints one line per failed check and exits 1 if any failed; exits 0 and prints "ok".
 """
 import re
@@ -60,7 +61,11 @@ def main():
     area = ws.print_area or ""
     if isinstance(area, (list, tuple)):  # one range per entry in some openpyxl versions
         area = ",".join(area)
-    if area.split("!")[-1] != f"$A$1:$T${13 + rows}":
+    lastcol = "T"
+    for arg in sys.argv[2:]:
+        if arg.startswith("lastcol="):
+            lastcol = arg.split("=", 1)[1]
+    if area.split("!")[-1] != f"$A$1:${lastcol}${13 + rows}":
         fail(f"print area {area} for {rows} rows")
     titles = str(ws.print_title_rows or "").replace("$", "")
     if titles != "13:13":
@@ -87,6 +92,8 @@ def main():
         fail("header row height")
 
     for arg in sys.argv[2:]:
+        if arg.startswith("lastcol="):
+            continue
         m = re.match(r"^([A-Z]+\d+|rows)([=#@])(.*)$", arg, re.S)
         if not m:
             fail(f"bad expectation {arg}")
