@@ -25,10 +25,15 @@
 #include "network/NetworkPass.h"
 #include "network/SegmentEditor.h"
 #include "network/WorkbookExport.h"
+#include "text/Number.h"
+#include "ui/BalloonHint.h"
 #include "ui/DesktopServices.h"
+#include "ui/NumberEditFilter.h"
 #include "ui/SegmentGridModel.h"
 #include "ui/UnitAddModifyData.h"
 #include "ui/UnitDetailCalc.h"
+#include "ui/UnitProfile.h"
+#include "ui/ToolWindowKit.h"
 
 using namespace pluvora::network;
 using pluvora::calc::InputField;
@@ -38,9 +43,15 @@ namespace {
 constexpr int kToolbarTop = 2;
 constexpr int kToolbarHeight = 25;
 constexpr int kTotalsHeight = 28;
+constexpr int kTotalsEditWidth = 90;
+constexpr int kSettingEditWidth = 60;
+constexpr int kProfileButtonWidth = 80;
+// The invert notes a box lists before it only counts the rest.
+constexpr std::size_t kNotesShown = 20;
 
 QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string u8(const QString& text) { return text.toStdString(); }
 
 std::filesystem::path toPath(const QString& name) { return std::filesystem::path(name.toStdU16String()); }
 QString fromPath(const std::filesystem::path& path) {
@@ -131,7 +142,12 @@ void DetailPanel::buildGrid() {
     QHeaderView* columns = SG_DetailCalc->horizontalHeader();
     columns->setHighlightSections(false);
     columns->setMinimumSectionSize(8);
-    for (int c = 1; c < kSegmentColumns; ++c) columns->resizeSection(c, widths[static_cast<std::size_t>(c)]);
+    columnWidths_ = widths;
+    // The node columns of a network: as wide as their headers, as the others.
+    for (int c = kSegmentColumns; c < SegmentGridModel::kGridColumns; ++c) {
+        columnWidths_.push_back(metrics.horizontalAdvance(SegmentGridModel::nodeColumnHeader(c)) + 10);
+    }
+    sizeColumns();
     if (auto* corner = SG_DetailCalc->findChild<QAbstractButton*>())
         new CornerCaption(corner, q(kSegmentHeaders[kColNumber].data()));
 
@@ -142,6 +158,12 @@ void DetailPanel::buildGrid() {
     });
     connect(SG_DetailCalc, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
+}
+
+void DetailPanel::sizeColumns() {
+    QHeaderView* columns = SG_DetailCalc->horizontalHeader();
+    const int count = std::min(model_->columnCount(), static_cast<int>(columnWidths_.size()));
+    for (int c = 1; c < count; ++c) columns->resizeSection(c, columnWidths_[static_cast<std::size_t>(c)]);
 }
 
 void DetailPanel::buildTotals() {
@@ -165,6 +187,36 @@ void DetailPanel::buildTotals() {
     label("区域总面积：");
     edt_TotalAreaNum = total("edt_TotalAreaNum");
     label("ha");
+
+    // The invert settings: used by the next 初算 or 复算 of a table with ground elevations.
+    auto* filter = new toolkit::NumberEditFilter(this);
+    auto setting = [&](const char* name, const QString& text, const char* placeholder, const QString& tip) {
+        auto* e = new QLineEdit(text, this);
+        e->setObjectName(name);
+        e->setPlaceholderText(q(placeholder));
+        e->setToolTip(tip);
+        e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        e->setProperty("rowWidth", kSettingEditWidth);
+        filter->watch(e);
+        totalsRow_.push_back(e);
+        return e;
+    };
+    label("最小覆土：");
+    edt_MinCover = setting("edt_MinCover", q(pluvora::text::FormatGeneral(kDefaultMinCover_m)), "",
+                           q("管顶最小覆土深度（地面至管顶），推算管内底标高时用；默认") +
+                               q(pluvora::text::FormatGeneral(kDefaultMinCover_m)) + q("m"));
+    label("m");
+    label("最大埋深：");
+    edt_MaxDepth = setting("edt_MaxDepth", QString(), "不限",
+                           q("最大埋深（地面至管内底），管内底更深时提示；不填则不检查"));
+    label("m");
+    btn_Profile = new QPushButton(q("纵断面图"), this);
+    btn_Profile->setObjectName("btn_Profile");
+    btn_Profile->setToolTip(q("绘制从起端节点到出口的纵断面图"));
+    btn_Profile->setProperty("rowWidth", kProfileButtonWidth);
+    connect(btn_Profile, &QPushButton::clicked, this, [this] { ShowProfile(); });
+    totalsRow_.push_back(btn_Profile);
+    balloon_ = new BalloonHint(this);
 }
 
 void DetailPanel::buildMenu() {
@@ -208,7 +260,9 @@ void DetailPanel::resizeEvent(QResizeEvent* event) {
     const int y = height() - kTotalsHeight + 3;
     for (QWidget* c : totalsRow_) {
         auto* edit = qobject_cast<QLineEdit*>(c);
-        const int cw = edit ? 90 : c->fontMetrics().horizontalAdvance(static_cast<QLabel*>(c)->text()) + 4;
+        int cw = c->property("rowWidth").toInt();
+        if (cw == 0)
+            cw = edit ? kTotalsEditWidth : c->fontMetrics().horizontalAdvance(static_cast<QLabel*>(c)->text()) + 4;
         c->setGeometry(x, y, cw, 22);
         x += cw + (c->objectName().isEmpty() && !edit ? 12 : 2);
     }
@@ -232,6 +286,7 @@ void DetailPanel::setCurrentRow(int row) {
 void DetailPanel::refresh() {
     const int row = std::min(currentRow(), table_.dataRowCount());
     model_->reload();
+    sizeColumns();
     setCurrentRow(row);
     showTotals();
 }
@@ -298,7 +353,8 @@ void DetailPanel::openEditor(SegmentEditMode mode) {
     pluvora::calc::CalcSession* s = &session;
     editorHost.readMaterial = [s](const std::string& name) { return s->catalogue().ReadMaterialRecord(name); };
     editorHost.calcByInner = session.calcByInner;
-    editorHost.writeSegment = [this](SegmentEditMode m, const SegmentInput& input) { writeSegment(m, input); };
+    editorHost.writeSegment = [this](SegmentEditMode m, const SegmentInput& input) { return writeSegment(m, input); };
+    editorHost.nodeForm = [this, mode] { return nodeFormFor(table_, mode, currentRow()); };
 
     QWidget* owner = window();
     editor_ = new TFormAddDetailData(owner, mode, materials, form, editorHost);
@@ -319,9 +375,20 @@ void DetailPanel::openEditor(SegmentEditMode mode) {
     editor_->activateWindow();
 }
 
-void DetailPanel::writeSegment(SegmentEditMode mode, const SegmentInput& input) {
-    writeConfirmedSegment(table_, mode, input, currentRow());
+bool DetailPanel::writeSegment(SegmentEditMode mode, const SegmentInput& input) {
+    // The segment goes into a copy first: a network that is no forest (a cycle, a node with
+    // two downstream segments) is refused with the segment named, the table unchanged.
+    SegmentTable trial = table_;
+    try {
+        writeConfirmedSegment(trial, mode, input, currentRow());
+        if (trial.hasEditedNodes()) buildSegmentGraph(trial);
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    table_ = std::move(trial);
     refresh();
+    return true;
 }
 
 void DetailPanel::DeleteSegment() {
@@ -338,12 +405,14 @@ void DetailPanel::DeleteSegment() {
 void DetailPanel::MoveSegmentUp() {
     const int row = table_.moveSegmentUp(currentRow());
     model_->reload();
+    sizeColumns();
     setCurrentRow(row);
 }
 
 void DetailPanel::MoveSegmentDown() {
     const int row = table_.moveSegmentDown(currentRow());
     model_->reload();
+    sizeColumns();
     setCurrentRow(row);
 }
 
@@ -457,12 +526,37 @@ void DetailPanel::LoadDetailFile() {
     refresh();
 }
 
+std::optional<InvertSettings> DetailPanel::invertSettings() {
+    InvertSettings settings;
+    const std::string cover = u8(edt_MinCover->text());
+    const auto minCover = pluvora::text::tryTextToFloat(cover);
+    if (!minCover) {
+        toolkit::showInputError(balloon_, edt_MinCover, q("出错：[最小覆土]数值有误，请检查！"));
+        return std::nullopt;
+    }
+    settings.minCover_m = *minCover;
+    const std::string depth = u8(edt_MaxDepth->text().trimmed());
+    if (!depth.empty()) {
+        const auto maxDepth = pluvora::text::tryTextToFloat(depth);
+        if (!maxDepth) {
+            toolkit::showInputError(balloon_, edt_MaxDepth, q("出错：[最大埋深]数值有误，请检查！"));
+            return std::nullopt;
+        }
+        settings.maxDepth_m = *maxDepth;
+    }
+    return settings;
+}
+
 void DetailPanel::CalcDetailSegments(bool recalc) {
+    const std::optional<InvertSettings> settings = invertSettings();
+    if (!settings) return;
     QString error;
+    std::vector<InvertNote> notes;
     try {
         pluvora::calc::CalcSession& session = host_.session();
         session.data().A_是复算 = recalc;
         pluvora::network::CalcDetailSegments(table_, session);
+        notes = CalcInverts(table_, *settings);
     } catch (const DetailPassError& e) {
         error = q(e.what());
     } catch (const std::exception& e) {
@@ -470,7 +564,31 @@ void DetailPanel::CalcDetailSegments(bool recalc) {
     }
     refresh();
     if (host_.passFinished) host_.passFinished();
-    if (!error.isEmpty()) message(QMessageBox::Critical, q("错误"), error, QMessageBox::Ok, QMessageBox::Ok);
+    if (!error.isEmpty()) {
+        message(QMessageBox::Critical, q("错误"), error, QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    if (notes.empty()) return;
+    QStringList lines;
+    for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) lines << q(notes[i].message);
+    if (notes.size() > kNotesShown) lines << q("……共") + QString::number(notes.size()) + q("条");
+    message(QMessageBox::Warning, q("注意"), lines.join('\n'), QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DetailPanel::ShowProfile() {
+    if (table_.isEmpty()) {
+        message(QMessageBox::Information, q("提示"), q(kNoProfileData), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    std::vector<std::string> heads;
+    try {
+        heads = TFormProfile::headNodes(table_);
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    TFormProfile profile(window(), table_, heads);
+    profile.exec();
 }
 
 void DetailPanel::ExportDetailWorkbook() {

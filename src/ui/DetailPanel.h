@@ -1,14 +1,17 @@
 // The detailed outdoor calculation in the main window: inside the panel Panel_CalcDetail
 // the six toolbar buttons, the segment grid SG_DetailCalc with its pop-up menu, and the two
-// totals under it. The segment table itself, the pass, the data file and the workbook are
+// totals under it, followed by the invert settings (minimum cover, maximum depth) and the
+// button of the longitudinal profile. The segment table itself, the pass, the data file and the workbook are
 // the core's; this binds them to the controls, the dialogs and the message boxes.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "network/DetailCommands.h"
+#include "network/NetworkTree.h"
 #include "network/SegmentTable.h"
 
 class QAction;
@@ -16,6 +19,7 @@ class QFrame;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class BalloonHint;
 class QTableView;
 class SegmentGridModel;
 class TFormAddDetailData;
@@ -63,6 +67,12 @@ public:
     void LoadDetailFile();
     void CalcDetailSegments(bool recalc);
     void ExportDetailWorkbook();
+    // Opens the longitudinal profile of the table (TFormProfile).
+    void ShowProfile();
+
+    // The invert settings as typed; none (and a balloon at the field) when one is no number.
+    std::optional<pluvora::network::InvertSettings> invertSettings();
+    BalloonHint* balloonHint() const { return balloon_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,7 +84,8 @@ private:
     void buildMenu();
     void runCommand(pluvora::network::SegmentCommand command);
     void openEditor(pluvora::network::SegmentEditMode mode);
-    void writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
+    bool writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
+    void sizeColumns();
     void showTotals();
     int message(int icon, const QString& caption, const QString& text, int buttons, int defaultButton);
 
@@ -86,6 +97,11 @@ private:
     std::vector<QPushButton*> toolbar_;
     QLineEdit* edt_TotalPipeLength{};
     QLineEdit* edt_TotalAreaNum{};
+    QLineEdit* edt_MinCover{};
+    QLineEdit* edt_MaxDepth{};
+    QPushButton* btn_Profile{};
+    BalloonHint* balloon_{};
+    std::vector<int> columnWidths_;
     std::vector<QWidget*> totalsRow_;
     QMenu* PopupMenu_StringGrid{};
     std::vector<std::pair<pluvora::network::SegmentCommand, QAction*>> items_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/BalloonHint.h"
 #include "ui/NumberEditFilter.h"
@@ -26,6 +27,12 @@ constexpr int kFieldHeight = 22;
 constexpr int kUnitLeft = 222;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
+// The node group, right of the segment's fields.
+constexpr int kNodeGroupWidth = 250;
+constexpr int kNodeLabelWidth = 96;
+constexpr int kNodeEditLeft = 104;
+constexpr int kNodeEditWidth = 112;
+constexpr int kNodeUnitLeft = 222;
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
@@ -50,7 +57,9 @@ TFormAddDetailData::TFormAddDetailData(QWidget* owner, SegmentEditMode mode, con
     const SegmentModeTexts texts = segmentModeTexts(mode);
     setWindowTitle(q(texts.caption));
     buildFields();
+    buildNodeFields();
     btn_Add->setText(q(texts.confirm));
+    if (host_.nodeForm) showNodeForm(host_.nodeForm());
 
     for (const SegmentFieldSpec& spec : segmentFields())
         if (QLineEdit* e = edit(spec.field)) e->setText(q(form[spec.field]));
@@ -124,6 +133,37 @@ void TFormAddDetailData::buildFields() {
     balloon_ = new BalloonHint(this);
 }
 
+void TFormAddDetailData::buildNodeFields() {
+    nodeGroup_ = new QGroupBox(q("管段节点"), this);
+    nodeGroup_->setObjectName("GroupBox2");
+    int top = kFirstRowTop + 6;
+    for (const NodeFieldSpec& spec : nodeFields()) {
+        auto* l = new QLabel(q(spec.label), nodeGroup_);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setGeometry(4, top, kNodeLabelWidth, kFieldHeight);
+        auto* e = new QLineEdit(nodeGroup_);
+        e->setObjectName(spec.control);
+        e->setPlaceholderText(q(spec.placeholder));
+        e->setToolTip(q(spec.tooltip));
+        e->setGeometry(kNodeEditLeft, top, kNodeEditWidth, kFieldHeight);
+        if (spec.field == NodeField::UpstreamGround || spec.field == NodeField::DownstreamGround)
+            e->setAttribute(Qt::WA_InputMethodEnabled, false);
+        if (*spec.unit) {
+            auto* unit = new QLabel(q(spec.unit), nodeGroup_);
+            unit->setGeometry(kNodeUnitLeft, top, kNodeGroupWidth - kNodeUnitLeft - 4, kFieldHeight);
+        }
+        nodeEdits_[static_cast<std::size_t>(spec.field)] = e;
+        top += kSegmentRowPitch;
+    }
+    // The group ends 8 pixels below its last field, as the segment's group does.
+    nodeGroup_->setGeometry(kGroupLeft * 2 + kGroupWidth, kGroupTop, kNodeGroupWidth,
+                            top - kSegmentRowPitch + kFieldHeight + 8);
+}
+
+void TFormAddDetailData::showNodeForm(const SegmentNodeForm& form) {
+    for (const NodeFieldSpec& spec : nodeFields()) nodeEdit(spec.field)->setText(q(form[spec.field]));
+}
+
 QLineEdit* TFormAddDetailData::edit(SegmentField field) const { return qobject_cast<QLineEdit*>(control(field)); }
 
 void TFormAddDetailData::showRow(SegmentField field, bool visible, int top) {
@@ -152,7 +192,8 @@ void TFormAddDetailData::ArrangeSegmentFields() {
     group_->setGeometry(kGroupLeft, kGroupTop, kGroupWidth, layout.groupHeight);
     btn_Close->setGeometry(kGroupLeft, layout.buttonTop, kButtonWidth, kButtonHeight);
     btn_Add->setGeometry(kGroupLeft + kGroupWidth - kButtonWidth, layout.buttonTop, kButtonWidth, kButtonHeight);
-    setFixedSize(kGroupLeft * 2 + kGroupWidth, layout.clientHeight);
+    const int nodeBottom = nodeGroup_ ? nodeGroup_->geometry().bottom() + 1 + 41 : 0;
+    setFixedSize(kGroupLeft * 3 + kGroupWidth + kNodeGroupWidth, std::max(layout.clientHeight, nodeBottom));
 }
 
 void TFormAddDetailData::cbb_PipeChange() {
@@ -192,7 +233,19 @@ void TFormAddDetailData::btn_AddClick() {
         toolkit::showInputError(balloon_, bad, q(outcome.error->message));
         return;
     }
-    if (host_.writeSegment) host_.writeSegment(mode_, *outcome.input);
+
+    SegmentNodeForm nodeForm;
+    for (const NodeFieldSpec& spec : nodeFields()) nodeForm[spec.field] = u(nodeEdit(spec.field)->text());
+    const NodeOutcome nodes = confirmSegmentNodes(nodeForm);
+    if (nodes.error) {
+        toolkit::showInputError(balloon_, nodeEdit(nodes.error->field), q(nodes.error->message));
+        return;
+    }
+    SegmentInput input = *outcome.input;
+    input.nodes = nodes.input;
+    if (!host_.writeSegment || !host_.writeSegment(mode_, input)) return;
+    // The next segment of the add mode starts from the table as it now is.
+    if (mode_ == SegmentEditMode::Add && host_.nodeForm) showNodeForm(host_.nodeForm());
 }
 
 bool TFormAddDetailData::event(QEvent* e) {

@@ -1,8 +1,9 @@
 // The segment editor TFormAddDetailData: adds a segment at the end of the table (modal),
 // inserts one before the current row or modifies the current row (both modeless). It shows
 // the fields of the chosen material, keeps typing in the number fields to digits and the
-// point, and on confirming hands the checked values to the table. The rules are the core's
-// (network/SegmentEditor); the dialog binds them to its controls.
+// point, and on confirming hands the checked values to the table. Beside the segment's
+// fields, the group of its nodes: "起点" / "终点" and their optional ground elevations. The
+// rules are the core's (network/SegmentEditor); the dialog binds them to its controls.
 #pragma once
 
 #include <QDialog>
@@ -27,14 +28,18 @@ struct SegmentEditorHost {
     std::function<MaterialRecord(const std::string&)> readMaterial;
     // The main window's option "按内径计算".
     bool calcByInner = true;
-    // Writes a confirmed segment into the table (WriteSegmentRow).
-    std::function<void(pluvora::network::SegmentEditMode, const pluvora::network::SegmentInput&)> writeSegment;
+    // Writes a confirmed segment into the table (WriteSegmentRow); false when the table
+    // refused it (and said why) and stays as it was.
+    std::function<bool(pluvora::network::SegmentEditMode, const pluvora::network::SegmentInput&)> writeSegment;
+    // The node fields the editor opens with, and (add mode) shows for the next segment.
+    std::function<pluvora::network::SegmentNodeForm()> nodeForm;
 };
 
 class TFormAddDetailData : public QDialog {
     Q_OBJECT
 public:
     using SegmentField = pluvora::network::SegmentField;
+    using NodeField = pluvora::network::NodeField;
 
     TFormAddDetailData(QWidget* owner, pluvora::network::SegmentEditMode mode, const std::vector<std::string>& materials,
                        const pluvora::network::SegmentForm& form, SegmentEditorHost host);
@@ -42,6 +47,7 @@ public:
     pluvora::network::SegmentEditMode mode() const { return mode_; }
     QWidget* control(SegmentField field) const { return controls_[static_cast<std::size_t>(field)]; }
     QLabel* label(SegmentField field) const { return labels_[static_cast<std::size_t>(field)]; }
+    QLineEdit* nodeEdit(NodeField field) const { return nodeEdits_[static_cast<std::size_t>(field)]; }
     BalloonHint* balloonHint() const { return balloon_; }
 
     void cbb_PipeChange();
@@ -55,6 +61,8 @@ protected:
 private:
     QLineEdit* edit(SegmentField field) const;
     void buildFields();
+    void buildNodeFields();
+    void showNodeForm(const pluvora::network::SegmentNodeForm& form);
     void ArrangeSegmentFields();
     void showRow(SegmentField field, bool visible, int top);
 
@@ -65,6 +73,8 @@ private:
     std::array<QLabel*, pluvora::network::kSegmentFieldCount> labels_{};
     std::array<QLabel*, pluvora::network::kSegmentFieldCount> units_{};
     QGroupBox* group_{};
+    QGroupBox* nodeGroup_{};
+    std::array<QLineEdit*, pluvora::network::kNodeFieldCount> nodeEdits_{};
     QComboBox* cbb_PipeLengthUnit{};
     QComboBox* cbb_WaterAreaUnit{};
     QComboBox* cbb_Pipe{};

@@ -27,7 +27,8 @@ void TFormDetailCalc::takePanel(QFrame* panel) {
 std::vector<int> TFormDetailCalc::columnWidthsOf(const QTableView* grid) {
     std::vector<int> widths;
     widths.push_back(grid->verticalHeader()->width());
-    for (int c = 1; c < pluvora::network::kSegmentColumns; ++c) widths.push_back(grid->horizontalHeader()->sectionSize(c));
+    const int columns = grid->model() ? grid->model()->columnCount() : pluvora::network::kSegmentColumns;
+    for (int c = 1; c < columns; ++c) widths.push_back(grid->horizontalHeader()->sectionSize(c));
     return widths;
 }
 

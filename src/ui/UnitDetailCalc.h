@@ -17,7 +17,8 @@ public:
 
     // Moves the panel into this window, filling it.
     void takePanel(QFrame* panel);
-    // The widths of the grid's 20 columns as shown (column 0 is the rows' header).
+    // The widths of the grid's columns as shown (column 0 is the rows' header): the 20 of a
+    // chain, with the node columns of a network after them.
     static std::vector<int> columnWidthsOf(const QTableView* grid);
     // The table's font in this window: 微软雅黑 9 pt.
     static QFont tableFont();
