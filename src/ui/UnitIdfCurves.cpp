@@ -174,30 +174,32 @@ void TFormIdfCurves::showChart() {
         series->attachAxis(axisT);
         series->attachAxis(axisQ);
     };
-    // One line per return period; a missing point breaks the line, drawn on in the same
-    // colour after it (the later pieces have no legend entry).
+    // One line per return period, in the legend even when it has no point; a missing
+    // point breaks the line, drawn on in the same colour after it without a legend entry.
     std::size_t colour = 0;
     for (const IdfSeries& curve : outcome_.series) {
         const QColor lineColour = kLineColours[colour++ % std::size(kLineColours)];
-        QLineSeries* first = nullptr;
-        QLineSeries* piece = nullptr;
+        auto newPiece = [&](bool inLegend) {
+            auto* piece = new QLineSeries;
+            piece->setName(q(curve.label));
+            piece->setPointsVisible(true);
+            piece->setProperty("P", curve.P_years);
+            piece->setColor(lineColour);
+            attach(piece);
+            if (!inLegend)
+                for (QLegendMarker* m : chart_->legend()->markers(piece)) m->setVisible(false);
+            return piece;
+        };
+        QLineSeries* piece = newPiece(true);
+        bool broken = false;
         for (const IdfPoint& p : curve.points) {
             if (!p.q_lsha) {
-                piece = nullptr;
+                broken = piece->count() > 0;
                 continue;
             }
-            if (!piece) {
-                piece = new QLineSeries;
-                piece->setName(q(curve.label));
-                piece->setPointsVisible(true);
-                piece->setProperty("P", curve.P_years);
-                attach(piece);
-                piece->setColor(lineColour);
-                if (first) {
-                    for (QLegendMarker* m : chart_->legend()->markers(piece)) m->setVisible(false);
-                } else {
-                    first = piece;
-                }
+            if (broken) {
+                piece = newPiece(false);
+                broken = false;
             }
             piece->append(p.t_min, *p.q_lsha);
             qMax = std::max(qMax, *p.q_lsha);
