@@ -1,6 +1,7 @@
 // Driving the detailed mode of the main window as a user does: the mode button, the
 // toolbar, the segment editor's fields, and the message boxes and file dialogs that open
-// modally on the way.
+// modally on the way. For networks: the editor's node fields, and the core's pass on a
+// table built from the same typed inputs as the oracle.
 #pragma once
 
 #include <QAbstractItemView>
@@ -20,7 +21,11 @@
 #include <functional>
 #include <vector>
 
+#include "UiFixture.h"
+#include "calc/CalcSession.h"
+#include "network/NetworkPass.h"
 #include "network/SegmentEditor.h"
+#include "text/Number.h"
 #include "ui/DetailPanel.h"
 #include "ui/UnitAddModifyData.h"
 #include "ui/UnitStormCalc.h"
@@ -198,6 +203,100 @@ inline void addSegments(TFormStormCalc& w, const std::vector<Segment>& segments)
         QTest::mouseClick(editor->findChild<QPushButton*>("btn_Close"), Qt::LeftButton);
     });
     QTest::mouseClick(toolbarButton(w, 1), Qt::LeftButton);
+}
+
+// --- Networks ----------------------------------------------------------------------------
+
+// The node fields of one segment as typed; every field is typed (an empty text clears it).
+struct NodesTyped {
+    QString up, down, upGround, downGround;
+};
+
+inline void fillNodes(TFormAddDetailData* editor, const NodesTyped& nodes) {
+    using N = pluvora::network::NodeField;
+    typeInto(editor->nodeEdit(N::Upstream), nodes.up);
+    typeInto(editor->nodeEdit(N::Downstream), nodes.down);
+    typeInto(editor->nodeEdit(N::UpstreamGround), nodes.upGround);
+    typeInto(editor->nodeEdit(N::DownstreamGround), nodes.downGround);
+}
+
+// A pipe segment of a network test: every input typed, so that the oracle's table can be
+// built from the same texts.
+struct PipeTyped {
+    QString length, area;  // m, m2
+    QString slope;         // ‰
+    NodesTyped nodes;      // up empty: the node fields are left as the editor opens them
+};
+inline const QString kPipeMaterial = s("钢筋混凝土管");
+inline const QString kReturnPeriod = s("2");
+inline const QString kRunoff = s("0.6");
+
+inline void fillPipe(TFormAddDetailData* editor, const PipeTyped& seg) {
+    using F = pluvora::network::SegmentField;
+    pick(editor->findChild<QComboBox*>("cbb_Pipe"), kPipeMaterial);
+    typeInto(editor->control(F::Length), seg.length);
+    typeInto(editor->control(F::Area), seg.area);
+    typeInto(editor->control(F::ReturnPeriod), kReturnPeriod);
+    typeInto(editor->control(F::Runoff), kRunoff);
+    typeInto(editor->control(F::Slope), seg.slope);
+    if (!seg.nodes.up.isEmpty()) fillNodes(editor, seg.nodes);
+}
+
+// Adds pipe segments with "输入数据" (one modal editor, confirmed once per segment).
+inline void addPipes(TFormStormCalc& w, const std::vector<PipeTyped>& segments) {
+    whenModal<TFormAddDetailData>([segments](TFormAddDetailData* editor) {
+        for (const PipeTyped& seg : segments) {
+            fillPipe(editor, seg);
+            QTest::mouseClick(editor->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+        }
+        QTest::mouseClick(editor->findChild<QPushButton*>("btn_Close"), Qt::LeftButton);
+    });
+    QTest::mouseClick(toolbarButton(w, 1), Qt::LeftButton);
+}
+
+// The modeless editor on data row row, opened by a double click on the row.
+inline TFormAddDetailData* modifyRow(DetailPanel* panel, int row) {
+    QTableView* grid = panel->grid();
+    const QPoint cell = grid->visualRect(grid->model()->index(row - 1, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    return panel->editor();
+}
+
+// The row the editor writes for a typed pipe, built through the core's confirmations.
+inline pluvora::network::SegmentInput pipeInput(const PipeTyped& seg, bool calcByInner) {
+    using namespace pluvora::network;
+    SegmentInput in;
+    in.length = pluvora::text::textToFloat(seg.length.toStdString());
+    in.area = pluvora::text::textToFloat(seg.area.toStdString());
+    in.areaInSquareMetres = true;
+    in.returnPeriod = pluvora::text::textToFloat(kReturnPeriod.toStdString());
+    in.runoffCoefficient = pluvora::text::textToFloat(kRunoff.toStdString());
+    in.material = kPipeMaterial.toStdString();
+    in.slope = pluvora::text::textToFloat(seg.slope.toStdString());
+    in.calcByInner = calcByInner;
+    if (!seg.nodes.up.isEmpty()) {
+        SegmentNodeForm form;
+        form[NodeField::Upstream] = seg.nodes.up.toStdString();
+        form[NodeField::Downstream] = seg.nodes.down.toStdString();
+        form[NodeField::UpstreamGround] = seg.nodes.upGround.toStdString();
+        form[NodeField::DownstreamGround] = seg.nodes.downGround.toStdString();
+        in.nodes = confirmSegmentNodes(form).input;
+    }
+    return in;
+}
+
+// The oracle's pass: a session of its own on the window's database and program folder, the
+// detailed mode's default request for the window's city, the core pass over the table.
+inline void corePass(const QString& databaseFile, const TFormStormCalc& w, pluvora::network::SegmentTable& table,
+                     bool recalc) {
+    auto oracle = uitest::oracleSession(databaseFile, w.programFolder());
+    pluvora::calc::CalcRequest request = oracle->defaultRequest(pluvora::calc::CalcMode::OutdoorDetailed);
+    request.province = w.session()->province();
+    request.city = w.session()->city();
+    oracle->useRequest(request);
+    oracle->data().A_是复算 = recalc;
+    pluvora::network::CalcDetailSegments(table, *oracle);
 }
 
 }  // namespace detaildriver

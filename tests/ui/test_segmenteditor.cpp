@@ -1,6 +1,7 @@
 // The segment editor of the detailed mode in its three modes, driven with real keys and
 // clicks offscreen: the fields each material kind shows and their order, the texts they
-// open with, the typing filter, the checks with their balloons, and the rows written.
+// open with, the typing filter, the checks with their balloons, and the rows written; its
+// node fields turning the chain into a network, and networks that are no tree refused.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 #include "UiFixture.h"
 #include "calc/CalcSession.h"
 #include "text/Number.h"
+#include "network/NetworkTree.h"
 #include "ui/BalloonHint.h"
+#include "ui/SegmentGridModel.h"
 
 using namespace detaildriver;
 using F = pluvora::network::SegmentField;
@@ -50,6 +53,36 @@ bool atPitch(TFormAddDetailData* e, const std::vector<std::pair<F, int>>& rows) 
 }
 
 QString fieldText(TFormAddDetailData* e, F f) { return qobject_cast<QLineEdit*>(e->control(f))->text(); }
+
+using N = pluvora::network::NodeField;
+QString nodeText(TFormAddDetailData* e, N f) { return e->nodeEdit(f)->text(); }
+
+// Every cell the grid shows, row by row.
+QStringList gridTexts(const DetailPanel* panel) {
+    QStringList out;
+    const QAbstractItemModel* m = panel->grid()->model();
+    for (int r = 1; r <= m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) out << shown(panel, c, r);
+    return out;
+}
+
+// Three pipes of a chain, 30, 40 and 50 m.
+const std::vector<PipeTyped> kThreePipes = {
+    {"30", "2000", "5", {}}, {"40", "3000", "4", {}}, {"50", "4000", "3", {}}};
+
+// The message of the core's network check on a table with these nodes, row by row.
+QString networkMessage(const std::vector<std::pair<std::string, std::string>>& nodes) {
+    pluvora::network::SegmentTable t;
+    t.setRowCount(static_cast<int>(nodes.size()) + 1);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        t.setSegmentNodes(static_cast<int>(i) + 1, nodes[i].first, nodes[i].second);
+    try {
+        pluvora::network::buildSegmentGraph(t);
+    } catch (const pluvora::network::NetworkError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -269,6 +302,144 @@ private slots:
         // "按内径计算" is on: the inner diameter the catalogue lists for that size.
         QCOMPARE(num(shown(panel, 15, 2)), record.innerDiameters[2]);
         QCOMPARE(shownColumn(panel, 14).mid(2), (QStringList{"", ""}));
+    }
+
+    // The node fields follow the numbering while the table is a chain (add mode shows the
+    // next segment's after each confirmation); a modified 终点 joins row 1 to node 3, the
+    // table becomes a tree with its node columns, and 初算 passes the areas of both
+    // branches into the junction as the core's pass does on the same typed table.
+    void editedNodesMakeATree() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        QStringList opened;
+        whenModal<TFormAddDetailData>([&](TFormAddDetailData* e) {
+            for (const PipeTyped& seg : kThreePipes) {
+                opened << nodeText(e, N::Upstream) + ">" + nodeText(e, N::Downstream);
+                fillPipe(e, seg);
+                QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+            }
+            QTest::mouseClick(e->findChild<QPushButton*>("btn_Close"), Qt::LeftButton);
+        });
+        QTest::mouseClick(toolbarButton(*w, 1), Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{"1>2", "2>3", "3>4"}));
+        // Confirming today's numbering keeps the chain: its 20 columns only.
+        QCOMPARE(shownColumn(panel, 0), (QStringList{"1-2", "2-3", "3-4"}));
+        QCOMPARE(panel->grid()->model()->columnCount(), 20);
+
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        TFormAddDetailData* e = modifyRow(panel, 1);
+        QVERIFY(e);
+        QCOMPARE(nodeText(e, N::Upstream), s("1"));
+        QCOMPARE(nodeText(e, N::Downstream), s("2"));
+        QCOMPARE(e->nodeEdit(N::UpstreamGround)->toolTip(), s("起点检查井处的地面标高"));
+        typeInto(e->nodeEdit(N::Downstream), "3");
+        QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+
+        QCOMPARE(shownColumn(panel, 0), (QStringList{"1-3", "2-3", "3-4"}));
+        const QAbstractItemModel* m = panel->grid()->model();
+        QCOMPARE(m->columnCount(), 26);
+        QStringList headers;
+        for (int c = 20; c < 26; ++c) headers << m->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{"起点", "终点", "起点地面标高m", "终点地面标高m", "起点管内底标高m",
+                                       "终点管内底标高m"}));
+        QCOMPARE(shownColumn(panel, 20), (QStringList{"1", "2", "3"}));
+        QCOMPARE(shownColumn(panel, 21), (QStringList{"3", "3", "4"}));
+        // The node columns are as wide as their headers, as the others.
+        const QFontMetrics metrics(panel->grid()->horizontalHeader()->font());
+        QCOMPARE(panel->grid()->columnWidth(22), metrics.horizontalAdvance(s("起点地面标高m")) + 10);
+
+        ModalDriver modal;
+        w->activateWindow();
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        QVERIFY2(modal.boxes.empty(), modal.boxes.empty() ? "" : qPrintable(modal.boxes[0].text));
+
+        // By hand: both heads pass nothing on; the junction's passed area is both branches'.
+        QCOMPARE(shownColumn(panel, 3), (QStringList{"0.0000", "0.0000", s(FormatFixed(4, (2000 + 3000) / 10000.0).c_str())}));
+        // Its concentration time is the later arrival of the two branches, as shown.
+        const double arrival = std::max(num(shown(panel, 5, 1)) + num(shown(panel, 6, 1)),
+                                        num(shown(panel, 5, 2)) + num(shown(panel, 6, 2)));
+        QCOMPARE(shown(panel, 5, 3), s(FormatFixed(3, arrival).c_str()));
+
+        // The core's pass on the same typed segments with the same node edit.
+        pluvora::network::SegmentTable expected;
+        for (const PipeTyped& seg : kThreePipes)
+            expected.writeSegmentRow(pluvora::network::SegmentEditMode::Add, pipeInput(seg, w->session()->calcByInner));
+        expected.setSegmentNodes(1, "1", "3");
+        corePass(r->databaseFile, *w, expected, false);
+        for (int row = 1; row <= 3; ++row)
+            for (int c = 0; c < 20; ++c)
+                QCOMPARE(shown(panel, c, row), QString::fromStdString(expected.cell(c, row)));
+        QCOMPARE(w->findChild<QLineEdit*>("edt_TotalAreaNum")->text(), QString::fromStdString(expected.totalAreaNum));
+    }
+
+    // Node fields the editor refuses with a balloon, and networks the table refuses with the
+    // core's message naming the segment ("错误"); either way the table stays as it was.
+    void badNodesAndBadNetworksRefused() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        addPipes(*w, kThreePipes);
+        QCOMPARE(panel->table().dataRowCount(), 3);
+
+        struct BalloonCase {
+            NodesTyped nodes;
+            N field;
+            const char* balloon;
+        };
+        const BalloonCase balloons[] = {
+            {{"", "2", "", ""}, N::Upstream, "出错：[起点]不能为空！"},
+            {{"1", " ", "", ""}, N::Downstream, "出错：[终点]不能为空！"},
+            {{"2", "2", "", ""}, N::Downstream, "出错：[终点]不能与起点相同！"},
+            {{"1", "2", "1,5", ""}, N::UpstreamGround, "出错：[起点地面标高]数值有误，请检查！"},
+            {{"1", "2", "", "abc"}, N::DownstreamGround, "出错：[终点地面标高]数值有误，请检查！"},
+        };
+        const QStringList before = gridTexts(panel);
+        for (const BalloonCase& c : balloons) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            TFormAddDetailData* e = modifyRow(panel, 1);
+            QVERIFY(e);
+            fillNodes(e, c.nodes);
+            QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+            QCOMPARE(e->balloonHint()->text(), s(c.balloon));
+            QCOMPARE(e->balloonHint()->anchor(), e->nodeEdit(c.field));
+            QCOMPARE(gridTexts(panel), before);
+            e->close();
+        }
+
+        // A cycle and a bifurcation: the message of the core's check on the table as it
+        // would be, the grid unchanged (still the chain's 20 columns).
+        struct NetworkCase {
+            int row;
+            NodesTyped nodes;
+            std::vector<std::pair<std::string, std::string>> would;
+        };
+        const NetworkCase networks[] = {
+            {3, {"3", "1", "", ""}, {{"1", "2"}, {"2", "3"}, {"3", "1"}}},
+            {1, {"2", "5", "", ""}, {{"2", "5"}, {"2", "3"}, {"3", "4"}}},
+        };
+        for (const NetworkCase& c : networks) {
+            const QString message = networkMessage(c.would);
+            QVERIFY(!message.isEmpty());
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            TFormAddDetailData* e = modifyRow(panel, c.row);
+            QVERIFY(e);
+            fillNodes(e, c.nodes);
+            ModalDriver modal;
+            QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+            QCOMPARE(modal.boxes.size(), std::size_t(1));
+            QCOMPARE(modal.boxes[0].title, s("错误"));
+            QCOMPARE(modal.boxes[0].icon, QMessageBox::Critical);
+            QCOMPARE(modal.boxes[0].text, s("出错：") + message);
+            QCOMPARE(gridTexts(panel), before);
+            QCOMPARE(panel->grid()->model()->columnCount(), 20);
+            e->close();
+        }
+        QVERIFY(networkMessage(networks[0].would).contains(s("环路")));
+        QVERIFY(networkMessage(networks[1].would).contains(s("分叉")));
     }
 };
 
