@@ -13,6 +13,22 @@
 // left it on stdout; nothing is saved or exported then. A t1 or default slope that fails
 // the main window's input check stops it the same way before the pass, with the window's
 // balloon text.
+//
+// Networks (version 1.20 files with nodes or ground elevations): after the pass the inverts
+// are computed with --cover M (minimum cover, default 0.7) and --max-depth M; the table
+// printed has the 24 columns (the nodes and the inverts after the 20 described ones), then
+// one line "注意\t<note>" per invert note; --json rows carry the 24 cells and a key "notes"
+// follows. A pure chain prints and writes exactly as before.
+//
+//   profile FILE --from NODE --png OUT.png [--width PX] [--height PX] [--cover M]
+//           [--max-depth M] [--province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE]
+//           [--material NAME] [--inner | --no-inner] [--program-folder DIR]]
+// The longitudinal profile from NODE to its outlet as a PNG picture. With --province and
+// --city the file is calculated first, otherwise its saved diameters are used; the inverts
+// are computed in either case. Prints the picture's name and the nodes (name, chainage,
+// ground) and segments (number, diameter, slope, inverts); --json: png, nodes, segments,
+// notes. The picture is painted with Qt Gui on the offscreen platform (unless
+// QT_QPA_PLATFORM names another); no other command starts Qt.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -27,7 +43,15 @@
 #include "database/FormulaDatabase.h"
 #include "network/DetailFile.h"
 #include "network/NetworkPass.h"
+#include "network/NetworkTree.h"
 #include "network/WorkbookExport.h"
+#include "text/Number.h"
+
+#ifdef PLUVORA_HAS_RENDER
+#include <QGuiApplication>
+
+#include "render/ProfilePainter.h"
+#endif
 
 namespace pluvora::cli {
 namespace {
@@ -35,10 +59,14 @@ namespace {
 using namespace pluvora::calc;
 using namespace pluvora::network;
 
-void printTable(const SegmentTable& t) {
+// The columns a table prints: the described ones for a pure chain, the node columns too
+// otherwise.
+int printedColumns(const SegmentTable& t) { return t.isPureChain() ? kSegmentColumns : kTableColumns; }
+
+void printTable(const SegmentTable& t, const std::vector<InvertNote>& notes) {
     std::string out;
     for (int r = 0; r < t.rowCount(); ++r) {
-        for (int c = 0; c < kSegmentColumns; ++c) {
+        for (int c = 0; c < printedColumns(t); ++c) {
             if (c) out += '\t';
             out += t.cell(c, r);
         }
@@ -46,6 +74,7 @@ void printTable(const SegmentTable& t) {
     }
     out += "总长度\t" + t.totalPipeLength + "\n";
     out += "总面积\t" + t.totalAreaNum + "\n";
+    for (const InvertNote& n : notes) out += "注意\t" + n.message + "\n";
     std::cout << out;
     std::cout.flush();
 }
@@ -60,7 +89,72 @@ struct DetailRequest {
     std::optional<std::string> material;
     bool byInner = true;
     std::filesystem::path programFolder;
+    InvertSettings inverts;
 };
+
+InvertSettings invertSettings(const Args& args) {
+    InvertSettings s;
+    if (auto cover = args.number("--cover")) {
+        if (!(*cover >= 0)) throw UsageError("--cover must be a depth of 0 m or more");
+        s.minCover_m = *cover;
+    }
+    if (auto depth = args.number("--max-depth")) {
+        if (!(*depth > 0)) throw UsageError("--max-depth must be a depth above 0 m");
+        s.maxDepth_m = *depth;
+    }
+    return s;
+}
+
+void declareInvertOptions(CLI::App& app) {
+    addOption(app, "--cover", "minimum cover over the pipe crown for the inverts (default 0.7)")->type_name("M");
+    addOption(app, "--max-depth", "warn where an invert lies deeper than this below the ground")->type_name("M");
+}
+
+// The options of the calculation that detail and profile share.
+DetailRequest calculationRequest(const Args& args) {
+    DetailRequest request;
+    request.province = args.text("--province").value_or("");
+    request.city = args.text("--city").value_or("");
+    request.recalc = args.flag("--recalc");
+    request.t1 = args.text("--t1");
+    request.defaultSlope = args.text("--default-slope");
+    request.material = args.text("--material");
+    request.byInner = !args.flag("--no-inner");
+    request.programFolder = programFolderOption(args);
+    request.inverts = invertSettings(args);
+    return request;
+}
+
+void declareCalculationOptions(CLI::App& app, bool required) {
+    CLI::Option* province = addOption(app, "--province", "province")->type_name("P");
+    CLI::Option* city = addOption(app, "--city", "city")->type_name("C");
+    if (required) {
+        province->required();
+        city->required();
+    } else {
+        province->needs(city);
+        city->needs(province);
+    }
+    addFlag(app, "--recalc", "the re-calculation (复算) instead of the preliminary calculation");
+    addOption(app, "--t1", "surface concentration time t1 (default: the detailed mode's)")->type_name("MIN");
+    addOption(app, "--default-slope", "slope for segments without one (default: the detailed mode's)")
+        ->type_name("PERMILLE");
+    addOption(app, "--material", "default material (default: the detailed mode's)")->type_name("NAME");
+    CLI::Option* inner = addFlag(app, "--inner", "size by the inner diameter (the default)");
+    addFlag(app, "--no-inner", "size by the nominal diameter")->excludes(inner);
+    declareInvertOptions(app);
+    addProgramFolderOption(app);
+}
+
+SegmentTable loadTable(const std::filesystem::path& file) {
+    SegmentTable table;
+    try {
+        loadDetailFile(file, table);
+    } catch (const DetailFileError& e) {
+        throw CommandError(e.what());
+    }
+    return table;
+}
 
 // The input checks of the main window's t1 and default slope edits: the balloon text of
 // the first that fails. A negative t1 is no time either.
@@ -108,44 +202,29 @@ std::string calculate(const DetailRequest& request, SegmentTable& table, CalcSes
 }
 
 void declareDetail(CLI::App& app) {
-    addOption(app, "FILE", "the detailed data file (version 1.10 or 1.00)")->required();
-    addOption(app, "--province", "province")->required()->type_name("P");
-    addOption(app, "--city", "city")->required()->type_name("C");
-    addFlag(app, "--recalc", "the re-calculation (复算) instead of the preliminary calculation");
-    addOption(app, "--t1", "surface concentration time t1 (default: the detailed mode's)")->type_name("MIN");
-    addOption(app, "--default-slope", "slope for segments without one (default: the detailed mode's)")
-        ->type_name("PERMILLE");
-    addOption(app, "--material", "default material (default: the detailed mode's)")->type_name("NAME");
-    CLI::Option* inner = addFlag(app, "--inner", "size by the inner diameter (the default)");
-    addFlag(app, "--no-inner", "size by the nominal diameter")->excludes(inner);
-    addOption(app, "--out", "save the table (version 1.10) under this name with .txt")->type_name("FILE.txt");
+    addOption(app, "FILE", "the detailed data file (version 1.20, 1.10 or 1.00)")->required();
+    declareCalculationOptions(app, true);
+    addOption(app, "--out", "save the table (version 1.10, or 1.20 for a network) under this name with .txt")
+        ->type_name("FILE.txt");
     addOption(app, "--xlsx", "export the workbook")->type_name("FILE.xlsx");
-    addProgramFolderOption(app);
 }
 
 int runDetail(const Args& args, bool json) {
-    DetailRequest request;
-    request.province = *args.text("--province");
-    request.city = *args.text("--city");
-    request.recalc = args.flag("--recalc");
-    request.t1 = args.text("--t1");
-    request.defaultSlope = args.text("--default-slope");
-    request.material = args.text("--material");
-    request.byInner = !args.flag("--no-inner");
-    request.programFolder = programFolderOption(args);
+    const DetailRequest request = calculationRequest(args);
     const auto out = args.text("--out");
     const auto xlsx = args.text("--xlsx");
-    const std::filesystem::path file = *args.text("FILE");
-
-    SegmentTable table;
-    try {
-        loadDetailFile(file, table);
-    } catch (const DetailFileError& e) {
-        throw CommandError(e.what());
-    }
+    SegmentTable table = loadTable(*args.text("FILE"));
 
     CalcSession s(openShippedDatabase());
-    const std::string error = calculate(request, table, s);
+    std::string error = calculate(request, table, s);
+    std::vector<InvertNote> notes;
+    if (error.empty() && !table.isPureChain()) {
+        try {
+            notes = CalcInverts(table, request.inverts);
+        } catch (const DetailPassError& e) {
+            error = e.what();
+        }
+    }
 
     if (error.empty()) {
         try {
@@ -168,7 +247,7 @@ int runDetail(const Args& args, bool json) {
         Json rows = Json::array();
         for (int r = 1; r < table.rowCount(); ++r) {
             Json row = Json::array();
-            for (int c = 0; c < kSegmentColumns; ++c) row.push_back(table.cell(c, r));
+            for (int c = 0; c < printedColumns(table); ++c) row.push_back(table.cell(c, r));
             rows.push_back(std::move(row));
         }
         Json o = Json::object();
@@ -178,9 +257,14 @@ int runDetail(const Args& args, bool json) {
         o["error"] = error;
         const TFormulaObject* current = s.currentFormula();
         o["display"] = current && s.display().partsVisible ? current->A_显示公式 : std::string();
+        if (!table.isPureChain()) {
+            Json list = Json::array();
+            for (const InvertNote& n : notes) list.push_back(n.message);
+            o["notes"] = std::move(list);
+        }
         printResult(o, true);
     } else {
-        printTable(table);
+        printTable(table, notes);
     }
     if (!error.empty()) throw CommandError(error);
     return 0;
@@ -188,6 +272,104 @@ int runDetail(const Args& args, bool json) {
 
 const CommandRegistration regDetail{"detail", "the detailed outdoor calculation of a data file", declareDetail,
                                     runDetail};
+
+void declareProfile(CLI::App& app) {
+    addOption(app, "FILE", "the detailed data file (version 1.20, 1.10 or 1.00)")->required();
+    addOption(app, "--from", "the node the profile starts at; it runs down to the outlet")->required()->type_name("NODE");
+    addOption(app, "--png", "write the profile picture (PNG) under this name")->required()->type_name("OUT.png");
+    addOption(app, "--width", "picture width in pixels (default 1200)")->type_name("PX");
+    addOption(app, "--height", "picture height in pixels (default 600)")->type_name("PX");
+    declareCalculationOptions(app, false);
+}
+
+Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+int runProfile(const Args& args, bool json) {
+    const DetailRequest request = calculationRequest(args);
+    const std::string from = *args.text("--from");
+    const std::string png = *args.text("--png");
+    auto pixels = [&](const char* name, long long fallback) {
+        const long long v = args.integer(name).value_or(fallback);
+        if (v < 200 || v > 20000) throw UsageError(std::string(name) + " must be 200 .. 20000 pixels");
+        return static_cast<int>(v);
+    };
+    const int width = pixels("--width", 1200), height = pixels("--height", 600);
+    SegmentTable table = loadTable(*args.text("FILE"));
+
+    if (!request.province.empty()) {
+        CalcSession s(openShippedDatabase());
+        const std::string error = calculate(request, table, s);
+        if (!error.empty()) throw CommandError(error);
+    }
+    std::vector<InvertNote> notes;
+    Profile profile;
+    try {
+        notes = CalcInverts(table, request.inverts);
+        profile = profileFrom(table, from);
+    } catch (const DetailPassError& e) {
+        throw CommandError(e.what());
+    } catch (const std::invalid_argument& e) {
+        throw CommandError(e.what());
+    }
+
+#ifdef PLUVORA_HAS_RENDER
+    // Qt starts here only: the offscreen platform unless the caller names one.
+    if (!QGuiApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "pluvora-cli";
+        static char* argv[] = {name, nullptr};
+        // Qt's own notices (a missing runtime folder and the like) stay off stderr, which
+        // carries the product's messages.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+        });
+        static QGuiApplication app(argc, argv);
+    }
+    if (!render::saveProfilePng(profile, QString::fromStdString(png), QSize(width, height)))
+        throw CommandError("出错：无法写入图片文件：" + png);
+#else
+    (void)width;
+    (void)height;
+    throw CommandError("this build of pluvora-cli has no picture output (built without Qt Gui)");
+#endif
+
+    if (json) {
+        Json nodes = Json::array(), segments = Json::array(), list = Json::array();
+        for (const ProfileNode& n : profile.nodes)
+            nodes.push_back(Json{{"name", n.name}, {"chainage", n.chainage_m}, {"ground", optionalNumber(n.ground_m)}});
+        for (const ProfileSegment& s : profile.segments)
+            segments.push_back(Json{{"number", s.number},
+                                    {"diameter", s.diameterText},
+                                    {"slope", s.slope_permille},
+                                    {"length", s.length_m},
+                                    {"up_invert", optionalNumber(s.upInvert_m)},
+                                    {"down_invert", optionalNumber(s.downInvert_m)}});
+        for (const InvertNote& n : notes) list.push_back(n.message);
+        Json o = Json::object();
+        o["png"] = png;
+        o["nodes"] = std::move(nodes);
+        o["segments"] = std::move(segments);
+        o["notes"] = std::move(list);
+        printResult(o, true);
+        return 0;
+    }
+    std::string out = "png: " + png + "\n";
+    auto text = [](const std::optional<double>& v, int decimals) {
+        return v ? pluvora::text::FormatFixed(decimals, *v) : std::string("-");
+    };
+    for (const ProfileNode& n : profile.nodes)
+        out += "节点\t" + n.name + "\t" + pluvora::text::FormatFixed(2, n.chainage_m) + "\t" + text(n.ground_m, 2) + "\n";
+    for (const ProfileSegment& s : profile.segments)
+        out += "管段\t" + s.number + "\t" + s.diameterText + "\t" + pluvora::text::FormatFixed(1, s.slope_permille) + "\t" +
+               text(s.upInvert_m, 3) + "\t" + text(s.downInvert_m, 3) + "\n";
+    for (const InvertNote& n : notes) out += "注意\t" + n.message + "\n";
+    std::cout << out;
+    return 0;
+}
+
+const CommandRegistration regProfile{"profile", "the longitudinal profile of a detailed data file as a PNG picture",
+                                     declareProfile, runProfile};
 
 }  // namespace
 }  // namespace pluvora::cli

@@ -149,4 +149,35 @@ check "t1 10 and slope 3.0 are the defaults" "$out" \
 check "--inner with --no-inner: usage error" 2 $?
 "$CLI" detail --province 北京 --city 北京 >/dev/null 2>&1
 check "no file: usage error" 2 $?
+# A branched network (version 1.20: nodes and ground elevations): the rows carry the nodes
+# and the inverts after the 20 described cells, the notes follow; saved again as 1.20.
+iconv -f GBK -t UTF-8 "$PLUVORA_SOURCE_DIR/tests/core/network/fixtures/branched-network.txt" |
+    sed 's/塑料管/钢筋混凝土管/g' | iconv -f UTF-8 -t GBK > "$dir/net.txt"
+json=$("$CLI" detail "$dir/net.txt" --province 北京 --city 北京 --json --out "$dir/net-saved.txt")
+check "network: exit 0" 0 $?
+check "network: json keys" "rows total_length total_area error display notes" \
+    "$(printf '%s' "$json" | "$py" -c 'import json,sys; print(" ".join(json.load(sys.stdin).keys()))')"
+check "network: 8 rows of 24 cells, nodes of row 1 and 3, total area" "8 24 1 2 6 2 1.2400" \
+    "$(printf '%s' "$json" | "$py" -c 'import json,sys; d=json.load(sys.stdin); r=d["rows"]; print(len(r), len(r[0]), r[0][20], r[0][21], r[2][20], r[2][21], d["total_area"])')"
+# Head 1-2 (d300): 20.00 − 0.7 − 0.300; every downstream invert is the upstream one less L × S.
+check "network: head invert and falls" "19.000 ok" "$(printf '%s' "$json" | "$py" -c '
+import json,sys
+r=json.load(sys.stdin)["rows"]
+ok=all(abs(float(x[22])-float(x[1])*float(x[16])/1000-float(x[23]))<5e-4 for x in r)
+print(r[0][22], "ok" if ok else "bad")')"
+check "network: saved as 1.20" 1 "$(head -1 "$dir/net-saved.txt" | iconv -f GBK -t UTF-8 | grep -c '^室外详细计算文件，版本号1.20，')"
+# The outlet lies 19.00 − 17.000 = 2.000 m deep: a maximum of 2.0 m is no warning, 1.99 m is.
+depth_notes() { "$CLI" detail "$dir/net.txt" --province 北京 --city 北京 --max-depth "$1" | grep -c '^注意'; }
+check "network: depth equal to the maximum" 0 "$(depth_notes 2.0)"
+check "network: depth above the maximum" 1 "$(depth_notes 1.99)"
+check "network: the note" '注意	管段"4-5"在节点"5"处埋深2.000m，大于最大埋深1.990m' \
+    "$("$CLI" detail "$dir/net.txt" --province 北京 --city 北京 --max-depth 1.99 | grep '^注意')"
+# A cycle is refused naming the segment; the table is printed as loaded.
+iconv -f GBK -t UTF-8 "$dir/net.txt" | sed 's/^终点,2,3,2,3,8,4,5,4/终点,2,3,2,3,8,4,1,4/' | iconv -f UTF-8 -t GBK > "$dir/cycle.txt"
+err=$("$CLI" detail "$dir/cycle.txt" --province 北京 --city 北京 2>&1 >"$dir/cycle.out")
+check "cycle: exit 1" 1 $?
+check "cycle: message" '管段"1-2"处于环路中（1→2→3→4→1），管网不能成环，请检查！' "$err"
+check "cycle: table printed unchanged (no passed area written)" "0.2000		3.0" "$(sed -n 2p "$dir/cycle.out" | cut -f3-5)"
+"$CLI" detail "$dir/net.txt" --province 北京 --city 北京 --max-depth 0 >/dev/null 2>&1
+check "--max-depth 0: usage error" 2 $?
 finish
