@@ -98,7 +98,7 @@ TFormIdfCurves::TFormIdfCurves(QWidget* parent, CalcSession& session, IdfRequest
     splitter->addWidget(table_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
-    splitter->setSizes({720, 440});
+    splitter->setSizes({660, 500});
 
     note_ = new QLabel(this);
     note_->setObjectName(kNoteName);
@@ -149,6 +149,9 @@ void TFormIdfCurves::calculateFromControls() {
                                  q(idfNumberText(*c.q_lsha)) + s(" L/s.ha（") + q(c.formula) + s("）")
                            : s("当前点无数值：") + q(c.missingReason));
     }
+    for (const IdfSeries& curve : outcome_.series)
+        for (const IdfRun& run : idfRuns(curve))
+            if (run.missing) notes << q(idfRunText(curve, run));
     if (outcome_.automaticChoice) notes << s("按P-t自动选择：各点所用公式见表格的提示。");
     note_->setText(notes.join(s("\n")));
 }
