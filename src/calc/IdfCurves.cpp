@@ -158,6 +158,8 @@ IdfOutcome computeIdfCurves(CalcSession& session, const IdfRequest& request) {
         return out;
     }
 
+    out.formulaEntryCount = static_cast<int>(std::count_if(list.entries.begin(), list.entries.end(),
+                                                           [](const database::FormulaEntry& e) { return e.formula >= 0; }));
     PointCalculator calculator(session, std::move(list), request);
     out.automaticChoice = calculator.automaticChoice();
     for (double P : out.returnPeriods) {

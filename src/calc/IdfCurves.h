@@ -76,6 +76,8 @@ struct IdfOutcome {
     std::vector<double> returnPeriods;
     std::vector<double> durations;
     std::vector<IdfSeries> series;  // one per return period
+    // The entries of the city's formula list that name a formula ("临时" names none).
+    int formulaEntryCount = 0;
     // The formula can differ between points (the city chooses by P and t).
     bool automaticChoice = false;
     // The main window's P and t, computed the same way, when both texts are numbers > 0.

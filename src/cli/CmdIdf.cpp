@@ -87,7 +87,8 @@ int runIdf(const Args& args, bool json) {
     request.city = *args.text("--city");
     if (auto P = args.text("--P")) request.returnPeriodsText = *P;
     if (auto t = args.text("--t")) request.durationsText = *t;
-    if (auto k = args.integer("--formula")) request.formulaEntry = static_cast<int>(std::clamp<long long>(*k - 1, -1, 1 << 30));
+    const auto formula = args.integer("--formula");
+    if (formula) request.formulaEntry = static_cast<int>(std::clamp<long long>(*formula - 1, -1, 1 << 30));
     request.mainFormulaOnly = args.flag("--main-formula-only");
 
     CalcSession session(openShippedDatabase());
@@ -96,6 +97,8 @@ int runIdf(const Args& args, bool json) {
     if (o.inputError) throw CommandError(o.inputError->message);
     if (!o.failure.empty()) throw CommandError(o.failure);
     if (!o.notice.empty()) throw CommandError(o.notice);
+    if (formula && (*formula < 1 || *formula > o.formulaEntryCount))
+        throw UsageError("--formula must be between 1 and " + std::to_string(o.formulaEntryCount));
 
     if (csv) {
         std::cout << withoutCr(idfCsv(o));

@@ -9,8 +9,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 # q as calc prints it (its report line), or "" when calc gives none.
-calc_q() {  # calc_q PROVINCE CITY P t
-    "$CLI" calc --province "$1" --city "$2" --mode 3 --area 1000 --P "$3" --t "$4" --program-folder "$tmp" 2>/dev/null |
+calc_q() {  # calc_q PROVINCE CITY P t [calc options]
+    "$CLI" calc --province "$1" --city "$2" --mode 3 --area 1000 --P "$3" --t "$4" "${@:5}" --program-folder "$tmp" 2>/dev/null |
         sed -n 's/.*暴雨强度 \?q = \([^(]*\)(L\/S\.ha).*/\1/p'
 }
 # calc's selected formula entry.
@@ -74,6 +74,11 @@ check "P empty message" "出错：[重现期P]没有数值，请输入以逗号�
 check "P empty status" 1 "$rc"
 "$CLI" idf --province 湖南 --city 长沙 --csv --json --program-folder "$tmp" >/dev/null 2>&1
 check "csv with json status" 2 "$?"
+# --formula picks an entry of a city without automatic choice, as calc does; beyond the list is wrong usage.
+check "formula 2" "$(calc_q 湖北 武汉 5 10 --formula 2)" \
+    "$("$CLI" idf --province 湖北 --city 武汉 --P 5 --t 10 --formula 2 --csv --program-folder "$tmp" | sed -n 2p | cut -d, -f2)"
+"$CLI" idf --province 湖北 --city 武汉 --formula 3 --program-folder "$tmp" >/dev/null 2>&1
+check "formula beyond the list status" 2 "$?"
 "$CLI" idf --province 湖南 >/dev/null 2>&1
 check "no city status" 2 "$?"
 finish

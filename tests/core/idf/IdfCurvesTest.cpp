@@ -3,6 +3,7 @@
 // per point in automatic-choice cities, missing points, the CSV and table forms, bad lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -148,6 +149,9 @@ TEST_F(Idf, AutomaticChoiceChangesTheFormulaBetweenReturnPeriods) {
     const IdfOutcome second = curves("湖北", "武汉", "2,10", "10,60", 1);
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second.automaticChoice);
+    const CalcOutcome listed = calculated("湖北", "武汉", 2, 10, 1);
+    EXPECT_EQ(second.formulaEntryCount,
+              std::count_if(listed.entries.begin(), listed.entries.end(), [](const auto& e) { return e.formula >= 0; }));
     for (const IdfSeries& s : second.series)
         for (const IdfPoint& p : s.points) {
             const CalcOutcome expected = calculated("湖北", "武汉", p.P_years, p.t_min, 1);
