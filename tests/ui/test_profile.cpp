@@ -1,0 +1,187 @@
+// The longitudinal profile window of the detailed mode, driven offscreen: the branched
+// example (three laterals joining a trunk) loaded from its data file, the maximum depth typed, 初算 with the inverts and their
+// notes, then "纵断面图": the head nodes offered, the nodes listed along each path equal to
+// the core's profile of the same table, and the PNG export.
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+#include "DetailDriver.h"
+#include "UiFixture.h"
+#include "network/DetailFile.h"
+#include "network/NetworkTree.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "text/Number.h"
+#include "ui/BalloonHint.h"
+#include "ui/UnitProfile.h"
+
+using namespace detaildriver;
+using namespace pluvora::network;
+using pluvora::text::FormatFixed;
+
+namespace {
+
+const QString kBranched = QString(PLUVORA_SOURCE_DIR) + "/tests/core/network/fixtures/branched-network.txt";
+
+// The branched example with concrete pipes: the window's catalogue (the shipped pipe table)
+// has no plastic pipe large enough for its trunk. Written as a GBK data file into folder.
+QString concreteExample(const QString& folder) {
+    std::string text = pluvora::platform::gbkToUtf8(pluvora::platform::readFileBytes(kBranched.toStdString()));
+    const std::string plastic = "塑料管", concrete = "钢筋混凝土管";
+    for (std::size_t at = text.find(plastic); at != std::string::npos; at = text.find(plastic, at + concrete.size()))
+        text.replace(at, plastic.size(), concrete);
+    const QString path = folder + "/branched-concrete.txt";
+    pluvora::platform::writeFileAtomically(path.toStdString(), pluvora::platform::utf8ToGbk(text));
+    return path;
+}
+
+QString q(const std::string& t) { return QString::fromStdString(t); }
+QString fixed(int decimals, const std::optional<double>& v) { return v ? q(FormatFixed(decimals, *v)) : QString(); }
+
+// The rows of the window's node list.
+QStringList listed(QTableWidget* grid) {
+    QStringList rows;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < grid->columnCount(); ++c) cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// The same rows from the core's profile: node, chainage, ground, the invert of the segment
+// arriving and of the segment leaving.
+QStringList expectedRows(const Profile& p) {
+    QStringList rows;
+    for (std::size_t i = 0; i < p.nodes.size(); ++i) {
+        std::optional<double> in, out;
+        if (i > 0) in = p.segments[i - 1].downInvert_m;
+        if (i < p.segments.size()) out = p.segments[i].upInvert_m;
+        rows << QStringList{q(p.nodes[i].name), fixed(2, p.nodes[i].chainage_m), fixed(3, p.nodes[i].ground_m),
+                            fixed(3, in), fixed(3, out)}
+                    .join('|');
+    }
+    return rows;
+}
+
+}  // namespace
+
+class ProfileTest : public QObject {
+    Q_OBJECT
+private:
+    uitest::FixtureDatabase db_;
+
+private slots:
+    void initTestCase() { db_.build(); }
+
+    void profileOfTheBranchedExample() {
+        QTemporaryDir work;
+        auto r = db_.rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        ModalDriver modal;
+
+        // On the empty table the profile only tells so.
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
+        QCOMPARE(modal.boxes.size(), std::size_t(1));
+        QCOMPARE(modal.boxes[0].title, s("提示"));
+        QCOMPARE(modal.boxes[0].text, s(kNoProfileData));
+
+        const QString example = concreteExample(work.path());
+        modal.files = {example};
+        QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+        QCOMPARE(shownColumn(panel, 0), (QStringList{"1-2", "2-3", "6-2", "8-3", "7-8", "3-4", "4-5", "9-4"}));
+        QCOMPARE(panel->grid()->model()->columnCount(), 26);
+
+        // The minimum cover offers the core's default; a maximum depth is typed.
+        auto* cover = w->findChild<QLineEdit*>("edt_MinCover");
+        QCOMPARE(cover->text(), q(pluvora::text::FormatGeneral(kDefaultMinCover_m)));
+        typeInto(w->findChild<QLineEdit*>("edt_MaxDepth"), "1.9");
+        const std::size_t boxesBefore = modal.boxes.size();
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+
+        // The core on the same file and settings.
+        SegmentTable expected;
+        loadDetailFile(example.toStdString(), expected);
+        corePass(r->databaseFile, *w, expected, false);
+        InvertSettings settings;
+        settings.minCover_m = kDefaultMinCover_m;
+        settings.maxDepth_m = 1.9;
+        const std::vector<InvertNote> notes = CalcInverts(expected, settings);
+        // The outlet 5 lies 19.00 − 17.00 = 2.00 m deep, deeper than the 1.9 m typed.
+        QVERIFY(std::any_of(notes.begin(), notes.end(), [](const InvertNote& n) {
+            return n.kind == InvertNoteKind::TooDeep && n.node == "5";
+        }));
+        QStringList noteTexts;
+        for (const InvertNote& n : notes) noteTexts << q(n.message);
+        QVERIFY(notes.size() <= 20);
+        QCOMPARE(modal.boxes.size(), boxesBefore + 1);
+        QCOMPARE(modal.boxes.back().title, s("注意"));
+        QCOMPARE(modal.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(modal.boxes.back().text, noteTexts.join('\n'));
+        for (int row = 1; row <= expected.dataRowCount(); ++row) {
+            for (int c = 0; c < 20; ++c) QCOMPARE(shown(panel, c, row), q(expected.cell(c, row)));
+            QCOMPARE(shown(panel, 24, row), q(expected.cell(kColUpInvert, row)));
+            QCOMPARE(shown(panel, 25, row), q(expected.cell(kColDownInvert, row)));
+        }
+        QVERIFY(!shown(panel, 24, 1).isEmpty());
+
+        // A minimum cover that is no number stops the pass at its field.
+        typeInto(cover, ".");
+        const QStringList inverts = shownColumn(panel, 24);
+        QTest::mouseClick(toolbarButton(*w, 6), Qt::LeftButton);
+        QCOMPARE(panel->balloonHint()->text(), s("出错：[最小覆土]数值有误，请检查！"));
+        QCOMPARE(panel->balloonHint()->anchor(), cover);
+        QCOMPARE(shownColumn(panel, 24), inverts);
+        typeInto(cover, "0.7");
+
+        const QString png = work.filePath("profile-1.png");
+        bool ran = false;
+        whenModal<TFormProfile>([&](TFormProfile* f) {
+            ran = true;
+            QCOMPARE(f->windowTitle(), s("纵断面图"));
+            auto* heads = f->findChild<QComboBox*>("cbb_HeadNode");
+            QStringList offered;
+            for (int i = 0; i < heads->count(); ++i) offered << heads->itemText(i);
+            // By hand from the file: the segments no segment flows into start at 1, 6, 7 and 9.
+            QCOMPARE(offered, (QStringList{"1", "6", "7", "9"}));
+            auto* list = f->findChild<QTableWidget*>("SG_ProfileNodes");
+            for (const QString& head : offered) {
+                pick(heads, head);
+                QCOMPARE(heads->currentText(), head);
+                QCOMPARE(listed(list), expectedRows(profileFrom(expected, head.toStdString())));
+            }
+            // From 1 to the outlet 5: 120 + 150 + 130 + 160 m, by hand.
+            pick(heads, "1");
+            QCOMPARE(list->rowCount(), 5);
+            QCOMPARE(list->item(4, 0)->text(), s("5"));
+            QCOMPARE(list->item(4, 1)->text(), s("560.00"));
+
+            modal.files = {png};
+            QTest::mouseClick(f->findChild<QPushButton*>("btn_Export"), Qt::LeftButton);
+            QCOMPARE(modal.dialogs.back().name, s("ProfileSaveDialog"));
+            QCOMPARE(modal.dialogs.back().selected.value(0), s("纵断面图-1.png"));
+            // A folder that does not exist: the product's error.
+            const std::size_t boxes = modal.boxes.size();
+            modal.files = {work.filePath("missing/profile.png")};
+            QTest::mouseClick(f->findChild<QPushButton*>("btn_Export"), Qt::LeftButton);
+            QTRY_COMPARE(modal.boxes.size(), boxes + 1);
+            QCOMPARE(modal.boxes.back().title, s("错误"));
+            QVERIFY(modal.boxes.back().text.startsWith(s("出错：")));
+            QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
+        QVERIFY(ran);
+        QImage image(png);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(1200, 600));
+    }
+};
+
+QTEST_MAIN(ProfileTest)
+#include "test_profile.moc"
