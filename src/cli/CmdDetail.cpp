@@ -28,7 +28,8 @@
 // are computed in either case. Prints the picture's name and the nodes (name, chainage,
 // ground) and segments (number, diameter, slope, inverts); --json: png, nodes, segments,
 // notes. The picture is painted with Qt Gui on the offscreen platform (unless
-// QT_QPA_PLATFORM names another); no other command starts Qt.
+// QT_QPA_PLATFORM names another) by a module loaded for this command only: no other
+// command loads or starts Qt.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -47,11 +48,7 @@
 #include "network/WorkbookExport.h"
 #include "text/Number.h"
 
-#ifdef PLUVORA_HAS_RENDER
-#include <QGuiApplication>
-
-#include "render/ProfilePainter.h"
-#endif
+#include <dlfcn.h>
 
 namespace pluvora::cli {
 namespace {
@@ -282,6 +279,33 @@ void declareProfile(CLI::App& app) {
     declareCalculationOptions(app, false);
 }
 
+// The PNG writer, a module beside the program (or in ../lib/pluvora): loading it here keeps
+// Qt out of every other command.
+void writeProfilePng(const Profile& profile, const std::string& png, int width, int height) {
+#ifdef PLUVORA_PROFILE_PNG_MODULE
+    using Writer = int (*)(const Profile*, const char*, int, int);
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    std::string tried;
+    for (const std::filesystem::path& module :
+         {program / PLUVORA_PROFILE_PNG_MODULE, program / ".." / "lib" / "pluvora" / PLUVORA_PROFILE_PNG_MODULE}) {
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            tried += std::string("\n") + dlerror();
+            continue;
+        }
+        auto write = reinterpret_cast<Writer>(dlsym(handle, "pluvora_write_profile_png"));
+        if (!write) throw CommandError("出错：绘图模块不完整：" + module.string());
+        if (write(&profile, png.c_str(), width, height) != 0) throw CommandError("出错：无法写入图片文件：" + png);
+        return;
+    }
+    throw CommandError("出错：找不到绘图模块" + std::string(PLUVORA_PROFILE_PNG_MODULE) + tried);
+#else
+    (void)profile, (void)png, (void)width, (void)height;
+    throw CommandError("this build of pluvora-cli has no picture output (built without Qt Gui)");
+#endif
+}
+
 Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
 
 int runProfile(const Args& args, bool json) {
@@ -312,27 +336,7 @@ int runProfile(const Args& args, bool json) {
         throw CommandError(e.what());
     }
 
-#ifdef PLUVORA_HAS_RENDER
-    // Qt starts here only: the offscreen platform unless the caller names one.
-    if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "pluvora-cli";
-        static char* argv[] = {name, nullptr};
-        // Qt's own notices (a missing runtime folder and the like) stay off stderr, which
-        // carries the product's messages.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
-        });
-        static QGuiApplication app(argc, argv);
-    }
-    if (!render::saveProfilePng(profile, QString::fromStdString(png), QSize(width, height)))
-        throw CommandError("出错：无法写入图片文件：" + png);
-#else
-    (void)width;
-    (void)height;
-    throw CommandError("this build of pluvora-cli has no picture output (built without Qt Gui)");
-#endif
+    writeProfilePng(profile, png, width, height);
 
     if (json) {
         Json nodes = Json::array(), segments = Json::array(), list = Json::array();

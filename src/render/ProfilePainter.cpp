@@ -11,13 +11,13 @@
 #include <limits>
 #include <string>
 
-#include "text/Number.h"
 
 namespace pluvora::render {
 namespace {
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fixed(int decimals, double v) { return q(text::FormatFixed(decimals, v)); }
+// Elevations and lengths as labels; the values come from the table's rounded texts.
+QString fixed(int decimals, double v) { return QString::number(v, 'f', decimals); }
 
 // The elevation range the picture shows: every known ground, crown and invert, with a
 // margin; a profile without any elevation gets a nominal range so that the labels still show.

@@ -1,7 +1,9 @@
 // The picture of a longitudinal profile (Qt Gui only, no widgets): the ground line, each
 // segment's crown and invert, the drops at the nodes, the node labels with their ground
 // elevations and the segment labels (number, diameter, slope, length). One painter for the
-// profile window and the command line's PNG.
+// profile window and the command line's PNG (ProfilePngModule.cpp: a module pluvora-cli
+// loads only for its profile command). Uses the profile's plain data only, so that the
+// module needs no core library.
 #pragma once
 
 #include <QImage>
