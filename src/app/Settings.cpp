@@ -43,6 +43,7 @@ StoredSettings loadSettings(const std::filesystem::path& file) {
     const platform::IniFile ini(file);
     StoredSettings s;
     s.showAreaDefine = ini.readBool(kOptions, "显示适用范围图示", true);
+    s.designChecks = ini.readBool(kOptions, "规范校核", false);
     s.calcType = readInt(ini, kLastData, "计算类型序号", 1);
     s.showMainFormulaOnly = ini.readBool(kLastData, "只显示总公式", false);
     s.calcByInner = ini.readBool(kLastData, "按内径计算", true);
@@ -69,6 +70,7 @@ void saveSettings(const std::filesystem::path& file, const StoredSettings& s) {
     writeInputs({F::RepeatYear, F::StormTime, F::FlowK, F::FlowArea, F::RunoffCoefficient});
 
     ini.writeBool(kOptions, "显示适用范围图示", s.showAreaDefine);
+    ini.writeBool(kOptions, "规范校核", s.designChecks);
 
     writeInputs({F::HengGuanPoDu, F::XuanDiaoGuanPoDu, F::PipeNum});
     ini.writeInteger(kLastData, "管材序号", s.pipeIndex);

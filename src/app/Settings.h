@@ -20,6 +20,7 @@ namespace pluvora::app {
 struct StoredSettings {
     // OPTIONS
     bool showAreaDefine = true;  // "显示适用范围图示"
+    bool designChecks = false;   // "规范校核"
     // LASTDATA
     std::optional<int> calcType = 1;  // "计算类型序号" 1..4; save: nullopt = no mode checked, not written
     bool showMainFormulaOnly = false;  // "只显示总公式"

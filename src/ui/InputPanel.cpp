@@ -65,10 +65,27 @@ void InputPanel::buildModeButtons() {
         auto* rb = new QRadioButton(q(pluvora::calc::modeCaption(static_cast<CalcMode>(i + 1))), this);
         rb->setObjectName(QString("RadioButton%1").arg(i + 1));
         rb->setProperty("tag", i + 1);
-        rb->setGeometry(8 + i * 110, 16, 108, 22);
         connect(rb, &QRadioButton::clicked, this, [this, i] { emit modeClicked(i + 1); });
         radio_[static_cast<std::size_t>(i)] = rb;
     }
+    chk_DesignChecks = new QCheckBox(QString::fromUtf8("规范校核"), this);
+    chk_DesignChecks->setObjectName("chk_DesignChecks");
+    chk_DesignChecks->setToolTip(QString::fromUtf8("在计算过程之后列出设计流速等与GB 50014-2021条文的校核"));
+    connect(chk_DesignChecks, &QCheckBox::clicked, this, &InputPanel::designChecksClicked);
+    placeModeRow();
+}
+
+// The mode buttons side by side, each as wide as its caption, and "规范校核" at the right
+// end of their row (right after them when the group is narrower).
+void InputPanel::placeModeRow() {
+    int x = kLeftColumn;
+    for (QRadioButton* rb : radio_) {
+        const int w = rb->sizeHint().width();  // the caption and a small margin after it
+        rb->setGeometry(x, 16, w, 22);
+        x += w;
+    }
+    const int w = chk_DesignChecks->sizeHint().width();
+    chk_DesignChecks->setGeometry(std::max(x, width() - w - 2), 16, w, 22);
 }
 
 void InputPanel::buildRows() {
@@ -182,6 +199,8 @@ std::string InputPanel::material() const {
 }
 
 bool InputPanel::calcByInner() const { return chk_CalcByInner->isChecked(); }
+bool InputPanel::designChecks() const { return chk_DesignChecks->isChecked(); }
+void InputPanel::setDesignChecks(bool on) { chk_DesignChecks->setChecked(on); }
 void InputPanel::setCalcByInner(bool on) { chk_CalcByInner->setChecked(on); }
 
 void InputPanel::showReturnPeriods(const std::vector<std::string>& periods) {
@@ -276,6 +295,7 @@ void InputPanel::layoutRows() {
 
 void InputPanel::resizeEvent(QResizeEvent* event) {
     QGroupBox::resizeEvent(event);
+    placeModeRow();
     sizeResultArea();
 }
 

@@ -47,6 +47,9 @@ public:
     std::string material() const;
     bool calcByInner() const;
     void setCalcByInner(bool on);
+    // "规范校核": the design checks after the report.
+    bool designChecks() const;
+    void setDesignChecks(bool on);
 
     // The return-period list in place of the P edit: filled, its first entry selected and
     // copied into the P edit. Hiding it brings the P edit back.
@@ -73,6 +76,8 @@ signals:
     // The user changed the material selection or the "按内径计算" check.
     void materialChanged();
     void returnPeriodPicked();
+    // The user switched the design checks on or off.
+    void designChecksClicked();
     // A caption button was clicked: its row's help picture is asked for.
     void captionClicked(QPushButton* button);
 
@@ -82,6 +87,7 @@ protected:
 
 private:
     void buildModeButtons();
+    void placeModeRow();
     void buildRows();
     void buildMaterialRow();
     void buildResultArea();
@@ -97,6 +103,7 @@ private:
     QPushButton* btn_Pipe = nullptr;
     QComboBox* cbb_Pipe = nullptr;
     QCheckBox* chk_CalcByInner = nullptr;
+    QCheckBox* chk_DesignChecks = nullptr;
     QPlainTextEdit* Memo_Result = nullptr;
     QFrame* Panel_CalcDetail = nullptr;
     QPushButton* btn_AllTest = nullptr;

@@ -163,6 +163,7 @@ void TFormStormCalc::buildWindow() {
     connect(panel_, &InputPanel::materialChanged, this, &TFormStormCalc::cbb_PipeChange);
     connect(panel_, &InputPanel::inputEdited, this, &TFormStormCalc::MyCalcFuncMain);
     connect(panel_, &InputPanel::returnPeriodPicked, this, &TFormStormCalc::MyCalcFuncMain);
+    connect(panel_, &InputPanel::designChecksClicked, this, &TFormStormCalc::MyCalcFuncMain);
     connect(panel_, &InputPanel::inputPressed, balloon_, &BalloonHint::hideHint);
 
     // The commands of this window; the others stay disabled until their windows exist.
@@ -288,6 +289,7 @@ void TFormStormCalc::loadSettingsNow() {
     if (const auto mode = pluvora::app::restoredMode(s)) RadioButton1Click(static_cast<int>(*mode));
     formula_->setMainFormulaOnly(s.showMainFormulaOnly);
     panel_->setCalcByInner(s.calcByInner);
+    panel_->setDesignChecks(s.designChecks);
 
     pluvora::calc::InputTexts texts = panel_->texts();
     const auto restored = pluvora::app::restoreInputTexts(s, texts);
@@ -310,6 +312,7 @@ void TFormStormCalc::saveSettingsNow() {
     s.calcType = panel_->checkedModeNumber() ? std::optional<int>(panel_->checkedModeNumber()) : std::nullopt;
     s.showMainFormulaOnly = formula_->mainFormulaOnly();
     s.calcByInner = panel_->calcByInner();
+    s.designChecks = panel_->designChecks();
     s.inputs = panel_->texts();
     s.pipeIndex = panel_->materialIndex();
     s.province = region_->selectedProvinceText();
@@ -537,6 +540,7 @@ CalcRequest TFormStormCalc::requestFromControls() const {
     r.inputs = panel_->texts();
     r.material = panel_->material();
     r.calcByInner = panel_->calcByInner();
+    r.designChecks = panel_->designChecks();
     r.mainFormulaOnly = formula_->mainFormulaOnly();
     const QFontMetrics metrics(panel_->reportArea()->font());
     r.textWidth = [metrics](std::string_view text) {

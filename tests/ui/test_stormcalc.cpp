@@ -111,6 +111,7 @@ struct Typed {
     int material = kModeMaterial;  // an index, kModeMaterial (the mode's own) or kLastMaterial
     bool mainFormulaOnly = false;
     bool calcByInner = true;
+    bool designChecks = false;  // "规范校核"
     static constexpr int kModeMaterial = -2;
     static constexpr int kLastMaterial = -3;
 };
@@ -141,6 +142,7 @@ Expected expectedFor(const Typed& typed, const QString& databaseFile, const QStr
         request.material = materials.at(static_cast<std::size_t>(typed.material));
     request.calcByInner = typed.calcByInner;
     request.mainFormulaOnly = typed.mainFormulaOnly;
+    request.designChecks = typed.designChecks;
     request.textWidth = uitest::textWidthOf(reportFont);
     const pluvora::calc::CalcOutcome outcome = oracle->calculate(request);
     Expected e;
@@ -879,6 +881,61 @@ private slots:
         QCOMPARE(ini.readString("OPTIONS", "显示适用范围图示"), std::string("0"));
         auto w = uitest::startWindow(r->paths());
         QVERIFY(!w->findChild<QAction*>("menu_ShowAreaDefine")->isChecked());
+    }
+
+    // "规范校核" switches the section of design checks on and off, after the report as it
+    // was; the box sits in the mode row beside the mode buttons and is kept in the settings.
+    void designChecksSwitchTheSection() {
+        auto r = rig();
+        MessageCatcher boxes;
+        {
+            auto w = uitest::startWindow(r->paths());
+            QTest::keyClicks(editOf(*w, InputField::FlowArea), "3000");
+            clickMode(*w, 3);
+            auto* box = w->findChild<QCheckBox*>("chk_DesignChecks");
+            QVERIFY(box && box->isVisible());
+            QVERIFY(!box->isChecked());
+            QCOMPARE(box->text(), s("规范校核"));
+            auto* group = w->findChild<QGroupBox*>("GroupBoxBottom");
+            QVERIFY(group->rect().contains(box->geometry()));
+            for (int mode = 1; mode <= 4; ++mode)
+                QVERIFY(!box->geometry().intersects(w->findChild<QRadioButton*>(QString("RadioButton%1").arg(mode))->geometry()));
+
+            Typed typed{"北京", "北京", CalcMode::OutdoorEstimate, {{InputField::FlowArea, "3000"}}};
+            const QString off = memoText(*w);
+            QCOMPARE(off, expected(*w, typed).report);
+            QVERIFY(!off.contains(s("规范校核")));
+
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QVERIFY(box->isChecked());
+            typed.designChecks = true;
+            const QString on = memoText(*w);
+            QCOMPARE(on, expected(*w, typed).report);
+            QVERIFY(on.startsWith(off));
+            QVERIFY(on.mid(off.size()).startsWith(s("[规范校核]\n")));
+
+            // It stays on while typing, and in the roof modes it says why nothing is checked.
+            retype(editOf(*w, InputField::FlowArea), s("4000"));
+            typed.texts = {{InputField::FlowArea, "4000"}};
+            QCOMPARE(memoText(*w), expected(*w, typed).report);
+            clickMode(*w, 1);
+            QVERIFY(memoText(*w).contains(s("[规范校核]\n  注：屋面雨水排水（GB 50015-2019）的限值未收录，本模式不作校核")));
+            clickMode(*w, 3);
+
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QVERIFY(!box->isChecked());
+            typed.designChecks = false;
+            QCOMPARE(memoText(*w), expected(*w, typed).report);
+            QVERIFY(!memoText(*w).contains(s("规范校核")));
+
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            w->close();
+        }
+        pluvora::platform::IniFile ini((r->paths().settingsFolder + "/options.ini").toStdString());
+        QCOMPARE(ini.readString("OPTIONS", "规范校核"), std::string("1"));
+        auto w = uitest::startWindow(r->paths());
+        QVERIFY(w->findChild<QCheckBox*>("chk_DesignChecks")->isChecked());
+        QVERIFY(memoText(*w).contains(s("[规范校核]")));
     }
 
     // "帮助" opens the first manual of the program folder; without one nothing happens.
