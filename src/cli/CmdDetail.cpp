@@ -60,12 +60,21 @@ using namespace pluvora::network;
 // otherwise.
 int printedColumns(const SegmentTable& t) { return t.isPureChain() ? kSegmentColumns : kTableColumns; }
 
+// A cell as printed: a chain's node columns show the nodes its numbering gives.
+std::string printedCell(const SegmentTable& t, int c, int r) {
+    if (r >= 1 && !t.hasEditedNodes() && (c == kColUpNode || c == kColDownNode)) {
+        const SegmentNodes nodes = t.segmentNodes(r);
+        return c == kColUpNode ? nodes.upstream : nodes.downstream;
+    }
+    return t.cell(c, r);
+}
+
 void printTable(const SegmentTable& t, const std::vector<InvertNote>& notes) {
     std::string out;
     for (int r = 0; r < t.rowCount(); ++r) {
         for (int c = 0; c < printedColumns(t); ++c) {
             if (c) out += '\t';
-            out += t.cell(c, r);
+            out += printedCell(t, c, r);
         }
         out += '\n';
     }
@@ -244,7 +253,7 @@ int runDetail(const Args& args, bool json) {
         Json rows = Json::array();
         for (int r = 1; r < table.rowCount(); ++r) {
             Json row = Json::array();
-            for (int c = 0; c < printedColumns(table); ++c) row.push_back(table.cell(c, r));
+            for (int c = 0; c < printedColumns(table); ++c) row.push_back(printedCell(table, c, r));
             rows.push_back(std::move(row));
         }
         Json o = Json::object();

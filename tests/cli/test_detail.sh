@@ -178,6 +178,17 @@ err=$("$CLI" detail "$dir/cycle.txt" --province 北京 --city 北京 2>&1 >"$dir
 check "cycle: exit 1" 1 $?
 check "cycle: message" '管段"1-2"处于环路中（1→2→3→4→1），管网不能成环，请检查！' "$err"
 check "cycle: table printed unchanged (no passed area written)" "0.2000		3.0" "$(sed -n 2p "$dir/cycle.out" | cut -f3-5)"
+# A chain with ground elevations only: still a chain, its rows show the numbered nodes.
+printf '%s\r\n' "节点,1,2" "地面标高m,20.00,19.80" | iconv -f UTF-8 -t GBK >> "$dir/in.txt"
+sed -i '1s/1\.10/1.20/' "$dir/in.txt"
+# Head invert 20.00 − 0.7 − the larger of nominal and inner diameter; downstream less L × S.
+check "chain with elevations: nodes and inverts of row 1" "1 2 ok ok" "$("$CLI" detail "$dir/in.txt" --province 北京 --city 北京 --json |
+    "$py" -c '
+import json,re,sys
+r=json.load(sys.stdin)["rows"][0]
+height=max(float(re.sub(r"^[^0-9.]*", "", r[14])), float(r[15]))/1000
+up="%.3f" % (20.00-0.7-height)
+print(r[20], r[21], "ok" if r[22]==up else r[22]+"!="+up, "ok" if abs(float(r[22])-float(r[1])*float(r[16])/1000-float(r[23]))<5e-4 else "bad")')"
 "$CLI" detail "$dir/net.txt" --province 北京 --city 北京 --max-depth 0 >/dev/null 2>&1
 check "--max-depth 0: usage error" 2 $?
 finish
