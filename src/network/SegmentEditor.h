@@ -211,7 +211,10 @@ struct NodeOutcome {
     std::optional<NodeInputError> error;
     std::optional<SegmentNodesInput> input;  // texts trimmed, elevations as general number texts
 };
-// Checks: both nodes non-empty and different, each elevation empty or a number.
+// Checks: both nodes non-empty and different, each elevation empty or a number. A dialog
+// confirms the segment's fields (confirmSegment) and then these, and hands the result on
+// as SegmentInput::nodes to writeConfirmedSegment. An elevation left empty removes the
+// node's elevation (the form opens with the node's current one).
 NodeOutcome confirmSegmentNodes(const SegmentNodeForm& form);
 
 // Writes a confirmed segment (add: at the end; insert: before currentRow; modify: over
