@@ -69,9 +69,9 @@ const char* senseSign(LimitSense sense) {
 }
 
 // Column widths of the section's lines, in the report font's pixels.
-constexpr int kSubjectColumn = 190;
-constexpr int kLimitColumn = 110;
-constexpr int kVerdictColumn = 50;
+constexpr int kSubjectColumn = 170;
+constexpr int kLimitColumn = 115;
+constexpr int kVerdictColumn = 45;
 const char* const CRLF = "\r\n";
 
 }  // namespace
