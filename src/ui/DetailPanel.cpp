@@ -188,7 +188,9 @@ void DetailPanel::buildTotals() {
     edt_TotalAreaNum = total("edt_TotalAreaNum");
     label("ha");
 
-    // The invert settings: used by the next 初算 or 复算 of a table with ground elevations.
+    // The invert settings, on a row of their own under the totals: used by the next 初算 or
+    // 复算 of a table with ground elevations.
+    settingsStart_ = totalsRow_.size();
     auto* filter = new toolkit::NumberEditFilter(this);
     auto setting = [&](const char* name, const QString& text, const char* placeholder, const QString& tip) {
         auto* e = new QLineEdit(text, this);
@@ -255,10 +257,15 @@ void DetailPanel::resizeEvent(QResizeEvent* event) {
     for (std::size_t i = 0; i < toolbar_.size(); ++i)
         toolbar_[i]->setGeometry(static_cast<int>(i) * (bw + kToolbarGap), kToolbarTop, bw, kToolbarHeight);
     const int gridTop = kToolbarTop + kToolbarHeight + 4;
-    SG_DetailCalc->setGeometry(0, gridTop, w, std::max(0, height() - gridTop - kTotalsHeight));
+    SG_DetailCalc->setGeometry(0, gridTop, w, std::max(0, height() - gridTop - 2 * kTotalsHeight));
     int x = 0;
-    const int y = height() - kTotalsHeight + 3;
-    for (QWidget* c : totalsRow_) {
+    int y = height() - 2 * kTotalsHeight + 3;
+    for (std::size_t i = 0; i < totalsRow_.size(); ++i) {
+        QWidget* c = totalsRow_[i];
+        if (i == settingsStart_) {
+            x = 0;
+            y += kTotalsHeight;
+        }
         auto* edit = qobject_cast<QLineEdit*>(c);
         int cw = c->property("rowWidth").toInt();
         if (cw == 0)

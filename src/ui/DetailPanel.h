@@ -103,6 +103,7 @@ private:
     BalloonHint* balloon_{};
     std::vector<int> columnWidths_;
     std::vector<QWidget*> totalsRow_;
+    std::size_t settingsStart_ = 0;  // the first control of the settings row in totalsRow_
     QMenu* PopupMenu_StringGrid{};
     std::vector<std::pair<pluvora::network::SegmentCommand, QAction*>> items_;
     QPointer<TFormAddDetailData> editor_;

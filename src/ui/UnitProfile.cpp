@@ -93,7 +93,8 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     SG_ProfileNodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG_ProfileNodes->setSelectionBehavior(QAbstractItemView::SelectRows);
     SG_ProfileNodes->verticalHeader()->setVisible(false);
-    SG_ProfileNodes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SG_ProfileNodes->verticalHeader()->setDefaultSectionSize(22);
+    SG_ProfileNodes->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
