@@ -160,6 +160,14 @@ void DetailPanel::buildGrid() {
             [this](const QPoint& pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
 }
 
+void DetailPanel::reloadGrid() {
+    const int columns = model_->columnCount();
+    model_->reload();
+    // The node columns come or go: every column gets its width again (widths the user
+    // dragged stay while the columns do).
+    if (model_->columnCount() != columns) sizeColumns();
+}
+
 void DetailPanel::sizeColumns() {
     QHeaderView* columns = SG_DetailCalc->horizontalHeader();
     const int count = std::min(model_->columnCount(), static_cast<int>(columnWidths_.size()));
@@ -292,8 +300,7 @@ void DetailPanel::setCurrentRow(int row) {
 
 void DetailPanel::refresh() {
     const int row = std::min(currentRow(), table_.dataRowCount());
-    model_->reload();
-    sizeColumns();
+    reloadGrid();
     setCurrentRow(row);
     showTotals();
 }
@@ -411,15 +418,13 @@ void DetailPanel::DeleteSegment() {
 
 void DetailPanel::MoveSegmentUp() {
     const int row = table_.moveSegmentUp(currentRow());
-    model_->reload();
-    sizeColumns();
+    reloadGrid();
     setCurrentRow(row);
 }
 
 void DetailPanel::MoveSegmentDown() {
     const int row = table_.moveSegmentDown(currentRow());
-    model_->reload();
-    sizeColumns();
+    reloadGrid();
     setCurrentRow(row);
 }
 

@@ -85,6 +85,7 @@ private:
     void runCommand(pluvora::network::SegmentCommand command);
     void openEditor(pluvora::network::SegmentEditMode mode);
     bool writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
+    void reloadGrid();
     void sizeColumns();
     void showTotals();
     int message(int icon, const QString& caption, const QString& text, int buttons, int defaultButton);
