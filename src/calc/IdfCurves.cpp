@@ -200,6 +200,21 @@ std::string idfRunText(const IdfSeries& series, const IdfRun& run) {
     return series.label + "：" + range + " " + (run.missing ? "无数值（" + run.text + "）" : run.text);
 }
 
+std::vector<std::string> idfNotes(const IdfOutcome& o) {
+    std::vector<std::string> notes;
+    if (o.current) {
+        const IdfPoint& c = *o.current;
+        notes.push_back(c.q_lsha ? idfSeriesLabel(c.P_years) + "，t=" + text::FormatText("%g", {c.t_min}) + "分钟：q = " +
+                                       idfNumberText(*c.q_lsha) + " L/s.ha（" + c.formula + "）"
+                                 : "当前点无数值：" + c.missingReason);
+    }
+    for (const IdfSeries& s : o.series)
+        for (const IdfRun& run : idfRuns(s))
+            if (run.missing) notes.push_back(idfRunText(s, run));
+    if (o.automaticChoice) notes.push_back("按P-t自动选择：各点所用公式见表格的提示。");
+    return notes;
+}
+
 IdfTable idfTable(const IdfOutcome& o) {
     IdfTable table;
     table.header.push_back("t(min)");

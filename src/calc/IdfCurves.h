@@ -111,6 +111,11 @@ std::vector<IdfRun> idfRuns(const IdfSeries& series);
 // "P=5年：t=5～60分钟 公式二 …" — one line per run.
 std::string idfRunText(const IdfSeries& series, const IdfRun& run);
 
+// The lines under the chart: the current point ("P=5年，t=20分钟：q = 382.696 L/s.ha（公式四 …）"
+// or why it has none), the stretches without a value, and for automatic choice where to
+// see each point's formula.
+std::vector<std::string> idfNotes(const IdfOutcome& outcome);
+
 // The table the window shows: a row per duration, "t(min)" then a column per return period;
 // missing points are empty cells, with their reason as the cell's note.
 struct IdfTable {

@@ -143,16 +143,7 @@ void TFormIdfCurves::calculateFromControls() {
 
     QStringList notes;
     if (!outcome_.notice.empty()) notes << q(outcome_.notice);
-    if (outcome_.current) {
-        const IdfPoint& c = *outcome_.current;
-        notes << (c.q_lsha ? q(idfSeriesLabel(c.P_years)) + s("，t=") + q(idfNumberText(c.t_min)) + s("分钟：q = ") +
-                                 q(idfNumberText(*c.q_lsha)) + s(" L/s.ha（") + q(c.formula) + s("）")
-                           : s("当前点无数值：") + q(c.missingReason));
-    }
-    for (const IdfSeries& curve : outcome_.series)
-        for (const IdfRun& run : idfRuns(curve))
-            if (run.missing) notes << q(idfRunText(curve, run));
-    if (outcome_.automaticChoice) notes << s("按P-t自动选择：各点所用公式见表格的提示。");
+    for (const std::string& line : idfNotes(outcome_)) notes << q(line);
     note_->setText(notes.join(s("\n")));
 }
 

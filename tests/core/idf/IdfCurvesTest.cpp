@@ -251,6 +251,11 @@ TEST_F(Idf, CurrentPointAndTheSessionLeftAsItWas) {
     const IdfOutcome o = computeIdfCurves(*curves_, r);
     ASSERT_TRUE(o.current.has_value());
     EXPECT_EQ(o.current->q_lsha, calculated("湖南", "长沙", 3, 25).record.A_暴雨强度_LSha);
+    const CalcOutcome main = calculated("湖南", "长沙", 3, 25);
+    const auto notes = idfNotes(o);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0], "P=3年，t=25分钟：q = " + printedQ(main) + " L/s.ha（" + main.selectedEntryText() + "）");
+    EXPECT_EQ(notes[1], "P=1年：t=5～180分钟 无数值（没有对应的公式）");
     EXPECT_EQ(o.series.size(), 8u);
     EXPECT_EQ(o.durations.size(), 17u);
 
