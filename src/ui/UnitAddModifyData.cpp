@@ -244,8 +244,8 @@ void TFormAddDetailData::btn_AddClick() {
     SegmentInput input = *outcome.input;
     input.nodes = nodes.input;
     if (!host_.writeSegment || !host_.writeSegment(mode_, input)) return;
-    // The next segment of the add mode starts from the table as it now is.
-    if (mode_ == SegmentEditMode::Add && host_.nodeForm) showNodeForm(host_.nodeForm());
+    // The node fields show the table as it now is (add: the next segment's nodes).
+    if (host_.nodeForm) showNodeForm(host_.nodeForm());
 }
 
 bool TFormAddDetailData::event(QEvent* e) {

@@ -31,7 +31,7 @@ struct SegmentEditorHost {
     // Writes a confirmed segment into the table (WriteSegmentRow); false when the table
     // refused it (and said why) and stays as it was.
     std::function<bool(pluvora::network::SegmentEditMode, const pluvora::network::SegmentInput&)> writeSegment;
-    // The node fields the editor opens with, and (add mode) shows for the next segment.
+    // The node fields the editor opens with, and shows again after each confirmation.
     std::function<pluvora::network::SegmentNodeForm()> nodeForm;
 };
 
