@@ -58,6 +58,15 @@ TFormAddDetailData::TFormAddDetailData(QWidget* owner, SegmentEditMode mode, con
     setWindowTitle(q(texts.caption));
     buildFields();
     buildNodeFields();
+    // Tab goes from the segment's last field through the node fields to the buttons.
+    const std::array<QWidget*, 6> tabOrder = {nodeEdit(NodeField::Upstream), nodeEdit(NodeField::Downstream),
+                                               nodeEdit(NodeField::UpstreamGround), nodeEdit(NodeField::DownstreamGround),
+                                               btn_Close, btn_Add};
+    QWidget* previous = control(SegmentField::ExtraFlow);
+    for (QWidget* next : tabOrder) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     btn_Add->setText(q(texts.confirm));
     if (host_.nodeForm) showNodeForm(host_.nodeForm());
 
