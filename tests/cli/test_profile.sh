@@ -3,6 +3,8 @@ source "$(dirname "$0")/lib.sh"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 py=/usr/bin/python3; [ -x "$py" ] || py=python3
+# Under the leak checker: the font library's own leaks are not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-fontconfig.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # The branched example with a material of the shipped catalogue.
 iconv -f GBK -t UTF-8 "$PLUVORA_SOURCE_DIR/tests/core/network/fixtures/branched-network.txt" |
