@@ -572,3 +572,35 @@ TEST(NetworkFile, NodeLinesThatDoNotFitAreRefusedAndTheTableKept) {
         expectSameTable(before, t);
     }
 }
+
+// The editor's node fields through a confirmation: a chain's numbering confirmed unchanged
+// keeps the chain (its elevations following their manholes); other nodes make a network.
+TEST(SegmentNodes, ConfirmedNodeFieldsWriteTheRow) {
+    SegmentTable t = tableOf({{"1", "2"}, {"2", "3"}, {"3", "4"}});
+    t.setGroundElevation("3", "12");
+    SegmentInput in;
+    in.length = 10;
+    in.material = "塑料管";
+    const NodeOutcome numbering = confirmSegmentNodes(nodeFormFor(t, SegmentEditMode::Insert, 2));
+    ASSERT_TRUE(numbering.input);
+    in.nodes = numbering.input;
+    EXPECT_EQ(writeConfirmedSegment(t, SegmentEditMode::Insert, in, 2), 2);
+    EXPECT_FALSE(t.hasEditedNodes());
+    EXPECT_EQ(t.dataRowCount(), 4);
+    EXPECT_EQ(t.groundText("4"), "12");
+    EXPECT_EQ(t.groundText("3"), "");
+
+    SegmentNodeForm form = nodeFormFor(t, SegmentEditMode::Modify, 4);
+    form[NodeField::Downstream] = "J";
+    form[NodeField::DownstreamGround] = "11.5";
+    in.nodes = confirmSegmentNodes(form).input;
+    writeConfirmedSegment(t, SegmentEditMode::Modify, in, 4);
+    EXPECT_TRUE(t.hasEditedNodes());
+    EXPECT_EQ(t.cell(kColNumber, 4), "4-J");
+    EXPECT_EQ(t.cell(kColNumber, 3), "3-4");
+    EXPECT_EQ(t.groundText("J"), "11.5");
+    // Modifying without node fields keeps the row's nodes.
+    in.nodes.reset();
+    writeConfirmedSegment(t, SegmentEditMode::Modify, in, 4);
+    EXPECT_EQ(t.segmentNodes(4), (SegmentNodes{"4", "J"}));
+}
