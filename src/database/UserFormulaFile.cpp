@@ -183,7 +183,9 @@ void UserFormulaFile::save() const {
         if (i + 1 < lines_.size() || finalBreak_) text += lineBreak_;
     }
     try {
-        if (inUserDataFolder_) fs::create_directories(savePath_.parent_path());
+        // A per-user data folder that cannot be made shows in the write's own message.
+        std::error_code ec;
+        if (inUserDataFolder_) fs::create_directories(savePath_.parent_path(), ec);
         platform::writeFileAtomically(savePath_, platform::encodeText(text, encoding_));
     } catch (const std::exception& e) {
         throw UserFormulaFileError(std::string("无法写入") + kUserFormulaFileName + "：" + e.what());

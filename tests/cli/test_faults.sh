@@ -25,8 +25,8 @@ else
 fi
 
 detail() { "$CLI" detail "$dir/in.txt" --province 北京 --city 北京 "$@"; }
-user_formula() {  # user_formula FOLDER
-    "$CLI" user-formula add --province 测试省 --city 甲市 --a1 2001 --c 0.811 --b 8 --n 0.711 --program-folder "$1"
+user_formula() {  # user_formula FOLDER (a read-only one sends the file to the per-user data folder FOLDER/pluvora)
+    XDG_DATA_HOME="$1" "$CLI" user-formula add --province 测试省 --city 甲市 --a1 2001 --c 0.811 --b 8 --n 0.711 --program-folder "$1"
 }
 expect() {  # expect NAME PATTERN MESSAGE: the message matches the pattern (grep -E, whole text)
     if [ "$(printf '%s' "$3" | tr '\n' ' ')" != "" ] && printf '%s' "$3" | tr '\n' ' ' | grep -Eq "^$2\$"; then
@@ -39,7 +39,7 @@ expect() {  # expect NAME PATTERN MESSAGE: the message matches the pattern (grep
 
 # writer|target name|command (the target is $1)|refusal in a read-only folder|of a folder as target|on a full disk
 # (@ stands for the target's folder)
-writers='user formula|自定义暴雨强度公式.txt|user_formula "$(dirname "$1")"|出错：无法写入自定义暴雨强度公式.txt：文件夹不可写入：@（Permission denied）|出错：无法读取自定义暴雨强度公式.txt，.*\(这是文件夹，不是文件：@/自定义暴雨强度公式.txt（Is a directory）\)|出错：无法写入自定义暴雨强度公式.txt：无法写入文件：@/自定义暴雨强度公式.txt（No space left on device）
+writers='user formula|自定义暴雨强度公式.txt|user_formula "$(dirname "$1")"|出错：无法写入自定义暴雨强度公式.txt：文件夹不存在：@/pluvora（No such file or directory）|出错：无法读取自定义暴雨强度公式.txt，.*\(这是文件夹，不是文件：@/自定义暴雨强度公式.txt（Is a directory）\)|出错：无法写入自定义暴雨强度公式.txt：无法写入文件：@/自定义暴雨强度公式.txt（No space left on device）
 data file|data.txt|detail --out "$1"|数据未保存：文件夹不可写入：@（Permission denied）|数据未保存：这是文件夹，不是文件：@/data.txt（Is a directory）|数据未保存：无法写入文件：@/data.txt（No space left on device）
 workbook|book.xlsx|detail --xlsx "$1"|创建文件不成功，文件夹不可写入：@（Permission denied）|创建文件不成功，这是文件夹，不是文件：@/book.xlsx（Is a directory）|创建文件不成功，无法写入文件：@/book.xlsx（No space left on device）'
 

@@ -52,7 +52,11 @@ const Writer kWriters[] = {
     {"user formula file", database::kUserFormulaFileName,
      std::string("无法写入") + database::kUserFormulaFileName + "：",
      [](const fs::path& target) {
+         // A folder that takes no files sends the file to the per-user data folder, here
+         // inside that same folder.
+         ::setenv("XDG_DATA_HOME", target.parent_path().c_str(), 1);
          database::UserFormulaFile file(target.parent_path());
+         ::unsetenv("XDG_DATA_HOME");
          file.lines() = {"// 我的公式", "50001|湖北|黄石|4369|1200|0.7||8|0.6"};
          file.save();
      }},
