@@ -151,8 +151,7 @@ check "--inner with --no-inner: usage error" 2 $?
 check "no file: usage error" 2 $?
 # A branched network (version 1.20: nodes and ground elevations): the rows carry the nodes
 # and the inverts after the 20 described cells, the notes follow; saved again as 1.20.
-iconv -f GBK -t UTF-8 "$PLUVORA_SOURCE_DIR/tests/core/network/fixtures/branched-network.txt" |
-    sed 's/塑料管/钢筋混凝土管/g' | iconv -f UTF-8 -t GBK > "$dir/net.txt"
+cp "$PLUVORA_SOURCE_DIR/tests/core/network/fixtures/branched-network-concrete.txt" "$dir/net.txt"
 json=$("$CLI" detail "$dir/net.txt" --province 北京 --city 北京 --json --out "$dir/net-saved.txt")
 check "network: exit 0" 0 $?
 check "network: json keys" "rows total_length total_area error display notes" \

@@ -6,9 +6,8 @@ py=/usr/bin/python3; [ -x "$py" ] || py=python3
 # Under the leak checker: the font library's own leaks are not ours.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-fontconfig.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# The branched example with a material of the shipped catalogue.
-iconv -f GBK -t UTF-8 "$PLUVORA_SOURCE_DIR/tests/core/network/fixtures/branched-network.txt" |
-    sed 's/塑料管/钢筋混凝土管/g' | iconv -f UTF-8 -t GBK > "$dir/net.txt"
+# The branched example with a material of the shipped catalogue that carries its flows.
+cp "$PLUVORA_SOURCE_DIR/tests/core/network/fixtures/branched-network-concrete.txt" "$dir/net.txt"
 
 out=$("$CLI" profile "$dir/net.txt" --from 7 --png "$dir/p.png" --province 北京 --city 北京 2>"$dir/err")
 check "exit 0" 0 $?
