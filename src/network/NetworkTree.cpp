@@ -125,14 +125,15 @@ double rounded3(double v) { return text::textToFloat(text::FormatFixed(3, v)); }
 }  // namespace
 
 std::vector<InvertNote> CalcInverts(SegmentTable& table, const InvertSettings& settings) {
+    std::vector<InvertNote> notes;
+    if (table.isEmpty()) return notes;
     const SegmentGraph g = buildSegmentGraph(table);
     const int n = table.dataRowCount();
     for (int r = 1; r <= n; ++r) {
         table.setCell(kColUpInvert, r, "");
         table.setCell(kColDownInvert, r, "");
     }
-    std::vector<InvertNote> notes;
-    if (table.groundElevations().empty() || table.isEmpty()) return notes;
+    if (table.groundElevations().empty()) return notes;
 
     std::vector<std::optional<double>> down(static_cast<std::size_t>(n) + 1);
     std::vector<double> crownDown(static_cast<std::size_t>(n) + 1, 0);
@@ -195,12 +196,14 @@ std::vector<InvertNote> CalcInverts(SegmentTable& table, const InvertSettings& s
 }
 
 Profile profileFrom(const SegmentTable& table, const std::string& headNode) {
-    const SegmentGraph g = buildSegmentGraph(table);
     const std::string head = text::Trim(headNode);
+    auto none = [&] { return std::invalid_argument("没有从节点\"" + text::Excerpt(head) + "\"出发的管段"); };
+    if (table.isEmpty()) throw none();
+    const SegmentGraph g = buildSegmentGraph(table);
     int r = 0;
-    for (int i = 1; i < table.rowCount() && !table.isEmpty(); ++i)
+    for (int i = 1; i < table.rowCount(); ++i)
         if (table.segmentNodes(i).upstream == head) r = i;
-    if (!r) throw std::invalid_argument("没有从节点\"" + text::Excerpt(head) + "\"出发的管段");
+    if (!r) throw none();
 
     Profile p;
     p.nodes.push_back({head, 0, table.groundElevation(head)});

@@ -409,6 +409,12 @@ TEST(SegmentNodes, ChainNumberingEditsAndElevationsFollowTheirManholes) {
     EXPECT_EQ(t.moveSegmentUp(3), 2);
     EXPECT_EQ(t.cell(kColNumber, 2), "3-X");
     EXPECT_EQ(t.cell(kColNumber, 3), "2-3");
+    // A network whose last segment was deleted is empty: nothing to compute or draw.
+    SegmentTable one = tableOf({{"A", "B"}});
+    one.deleteSegment(1);
+    ASSERT_TRUE(one.isEmpty());
+    EXPECT_TRUE(CalcInverts(one, InvertSettings{}).empty());
+    EXPECT_THROW(profileFrom(one, "A"), std::invalid_argument);
     t.clearAllSegments();
     EXPECT_TRUE(t.isPureChain());
 }
