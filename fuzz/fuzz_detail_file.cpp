@@ -1,5 +1,6 @@
 // The detailed data file reader on any bytes: a file it takes writes back (the product's
-// own text, UTF-8 with its mark) and reads back cell for cell.
+// own text, UTF-8 with its mark) and reads back cell for cell, with the same nodes and
+// ground elevations of a network.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,5 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int r = 0; r < table.rowCount(); ++r)
         for (int c = 0; c < net::kSegmentColumns; ++c)
             if (again.cell(c, r) != table.cell(c, r)) std::abort();
+    if (again.isPureChain() != table.isPureChain()) std::abort();
+    if (again.groundElevations() != table.groundElevations()) std::abort();
+    for (int r = 1; r < table.rowCount(); ++r) {
+        if (!(again.segmentNodes(r) == table.segmentNodes(r))) std::abort();
+    }
     return 0;
 }

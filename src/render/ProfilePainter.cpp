@@ -77,7 +77,9 @@ void paintProfile(QPainter& painter, const QRectF& area, const network::Profile&
                      QStringLiteral("纵断面图  节点 %1 → %2").arg(q(profile.nodes.front().name), q(profile.nodes.back().name)));
 
     const double length = std::max(profile.nodes.back().chainage_m, 1e-9);
-    const auto [lo, hi] = elevationRange(profile);
+    // Plain variables, not a structured binding: clang 14 cannot capture bindings in lambdas.
+    const std::pair<double, double> range = elevationRange(profile);
+    const double lo = range.first, hi = range.second;
     auto X = [&](double chainage) { return plot.left() + chainage / length * plot.width(); };
     auto Y = [&](double z) { return plot.bottom() - (z - lo) / (hi - lo) * plot.height(); };
 
