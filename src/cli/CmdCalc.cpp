@@ -24,6 +24,7 @@
 #include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
+#include "cli/CliChecks.h"
 #include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
 
@@ -100,25 +101,6 @@ Json recordJson(const TAllData& d) {
     PLUVORA_FIELD(A_是复算);
 #undef PLUVORA_FIELD
     return o;
-}
-
-// The design checks, one object per check.
-Json designChecksJson(const DesignCheckResult& checks) {
-    Json list = Json::array();
-    for (const DesignFinding& f : checks.findings) {
-        const DesignLimit& l = f.limit();
-        Json o = Json::object();
-        o["check"] = l.subject;
-        o["value"] = f.value;
-        o["limit"] = l.limit;
-        o["unit"] = l.unit;
-        o["rule"] = f.limitText();
-        o["passed"] = f.passed;
-        o["standard"] = l.standard;
-        o["clause"] = l.clause;
-        list.push_back(std::move(o));
-    }
-    return list;
 }
 
 // The inputs given on the command line, by their option.
@@ -251,7 +233,7 @@ int runCalc(const Args& args, bool json) {
         const Json record = recordJson(result.record);
         for (const auto& [key, value] : record.items()) out[key] = value;
         if (result.designChecks) {
-            out["design_checks"] = designChecksJson(*result.designChecks);
+            out["design_checks"] = designChecksJson(result.designChecks->findings);
             out["design_check_notes"] = result.designChecks->notes;
         }
         printResult(out, true);

@@ -20,6 +20,12 @@
 // one line "注意\t<note>" per invert note; --json rows carry the 24 cells and a key "notes"
 // follows. A pure chain prints and writes exactly as before.
 //
+// With --checks the design checks "规范校核" of every calculated segment follow: the heading
+// "[规范校核]" and one line "管段 <number>: <failed checks>" per segment that fails one;
+// --json adds "design_checks": [{segment, failed: [{check, value, limit, unit, rule, passed,
+// standard, clause}]}] for those segments, and --xlsx gets the column "规范校核". Without
+// --checks nothing of this appears.
+//
 //   profile FILE --from NODE --png OUT.png [--width PX] [--height PX] [--cover M]
 //           [--max-depth M] [--province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE]
 //           [--material NAME] [--inner | --no-inner] [--program-folder DIR]]
@@ -40,13 +46,16 @@
 #include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
+#include "cli/CliChecks.h"
 #include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
 #include "network/DetailFile.h"
 #include "network/NetworkPass.h"
 #include "network/NetworkTree.h"
+#include "network/SegmentChecks.h"
 #include "network/WorkbookExport.h"
 #include "text/Number.h"
+#include "text/Text.h"
 
 #include <dlfcn.h>
 
@@ -213,12 +222,24 @@ void declareDetail(CLI::App& app) {
     addOption(app, "--out", "save the table (version 1.10, or 1.20 for a network) under this name with .txt")
         ->type_name("FILE.txt");
     addOption(app, "--xlsx", "export the workbook")->type_name("FILE.xlsx");
+    addFlag(app, "--checks", "the design checks (规范校核) of every calculated segment after the table");
+}
+
+// The segments that fail a design check: (trimmed segment number, failed checks).
+std::vector<std::pair<std::string, std::vector<DesignFinding>>> failedSegments(const SegmentTable& table) {
+    std::vector<std::pair<std::string, std::vector<DesignFinding>>> out;
+    const auto failed = checkSegments(table);
+    for (std::size_t i = 0; i < failed.size(); ++i)
+        if (!failed[i].empty())
+            out.emplace_back(pluvora::text::Trim(table.cell(kColNumber, static_cast<int>(i) + 1)), failed[i]);
+    return out;
 }
 
 int runDetail(const Args& args, bool json) {
     const DetailRequest request = calculationRequest(args);
     const auto out = args.text("--out");
     const auto xlsx = args.text("--xlsx");
+    const bool checks = args.flag("--checks");
     SegmentTable table = loadTable(*args.text("FILE"));
 
     CalcSession s(openShippedDatabase());
@@ -238,6 +259,7 @@ int runDetail(const Args& args, bool json) {
             if (xlsx) {
                 WorkbookInfo info{request.province, request.city, s.selectedMaterial(), s.data().A_重现期, ""};
                 if (const TFormulaObject* f = s.currentFormula()) info.displayFormula = f->A_显示公式;
+                info.designChecks = checks;
                 exportDetailWorkbook(table, info, *xlsx);
             }
         } catch (const DetailFileError& e) {
@@ -268,9 +290,22 @@ int runDetail(const Args& args, bool json) {
             for (const InvertNote& n : notes) list.push_back(n.message);
             o["notes"] = std::move(list);
         }
+        if (checks) {
+            Json list = Json::array();
+            for (const auto& [segment, failed] : failedSegments(table))
+                list.push_back(Json{{"segment", segment}, {"failed", designChecksJson(failed)}});
+            o["design_checks"] = std::move(list);
+        }
         printResult(o, true);
     } else {
         printTable(table, notes);
+        if (checks) {
+            std::string out = std::string(kDesignCheckHeading) + "\n";
+            for (const auto& [segment, failed] : failedSegments(table))
+                out += "管段 " + segment + ": " + findingsText(failed) + "\n";
+            std::cout << out;
+            std::cout.flush();
+        }
     }
     if (!error.empty()) throw CommandError(error);
     return 0;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "network/SegmentChecks.h"
 #include "text/Number.h"
 #include "platform/ZipPackage.h"
 #include "platform/FileIo.h"
@@ -147,12 +148,19 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
     // A network (or a chain with ground elevations) gets six columns after the described
     // ones: the nodes, their ground elevations and the segment's inverts (U..Z).
     const bool nodeColumns = !table.isPureChain();
+    // The design checks: one more column after the last one, U or AA.
+    const bool checkColumn = info.designChecks;
+    const std::string checkLetters = nodeColumns ? "AA" : "U";
+    const int checkIndex = nodeColumns ? 27 : 21;
+    std::vector<std::vector<calc::DesignFinding>> failed;
+    if (checkColumn) failed = checkSegments(table);
     platform::unpackZip(package, parts);
 
     // The printout covers the head and every segment row.
     const fs::path bookPath = parts / "xl" / "workbook.xml";
     std::string book = readText(bookPath);
-    if (nodeColumns) replaceAll(book, "$A$1:$T$", "$A$1:$Z$");
+    if (checkColumn) replaceAll(book, "$A$1:$T$", "$A$1:$" + checkLetters + "$");
+    else if (nodeColumns) replaceAll(book, "$A$1:$T$", "$A$1:$Z$");
     replaceAll(book, "<!--打印末行13+N-->", std::to_string(13 + n));
     writeText(bookPath, book);
 
@@ -211,6 +219,10 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
                             nodeCell("Y" + sheetRow, "11", table.cell(kColUpInvert, r)) +
                             nodeCell("Z" + sheetRow, "11", table.cell(kColDownInvert, r)));
         }
+        if (checkColumn) {
+            const auto& findings = failed[static_cast<std::size_t>(r - 1)];
+            appendToRow(row, 0, nodeCell(checkLetters + sheetRow, nullptr, findingsText(findings)));
+        }
         replaceAll(row, "<!--id13+1-->", sheetRow);
         replaceAll(row, "<!--字符串编号30+1-->", std::to_string(3 * r + 28));
         replaceAll(row, "<!--字符串编号30+2-->", std::to_string(3 * r + 29));
@@ -227,11 +239,25 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
                 cells += "<c r=\"" + std::string(1, static_cast<char>('U' + i)) + "13\" s=\"6\" t=\"inlineStr\"><is><t>" +
                          titles[i] + "</t></is></c>";
             appendToRow(sheet, header, cells);
-            const std::string spans20 = "spans=\"1:20\"";
-            const std::size_t spans = sheet.find(spans20, header);
-            if (spans != std::string::npos && spans < sheet.find("</row>", header))
-                sheet.replace(spans, spans20.size(), "spans=\"1:26\"");
         }
+    }
+    if (checkColumn) {
+        const std::size_t header = sheet.find("<row r=\"13\"");
+        if (header != std::string::npos)
+            appendToRow(sheet, header, "<c r=\"" + checkLetters + "13\" s=\"6\" t=\"inlineStr\"><is><t>" +
+                                           kDesignCheckColumnHeader + "</t></is></c>");
+        // Wide enough for a finding with its clause.
+        const std::string col = std::to_string(checkIndex);
+        replaceAll(sheet, "</cols>", "<col min=\"" + col + "\" max=\"" + col + "\" width=\"60\" customWidth=\"1\"/></cols>");
+    }
+    if (nodeColumns || checkColumn) {
+        // The header row's cells reach the last column.
+        const std::size_t header = sheet.find("<row r=\"13\"");
+        const std::string spans20 = "spans=\"1:20\"";
+        const std::size_t spans = header == std::string::npos ? header : sheet.find(spans20, header);
+        const int last = checkColumn ? checkIndex : 26;
+        if (spans != std::string::npos && spans < sheet.find("</row>", header))
+            sheet.replace(spans, spans20.size(), "spans=\"1:" + std::to_string(last) + "\"");
     }
     replaceAll(sheet, "<!--Row_sheet1-->", rows);
     writeText(sheetPath, sheet);

@@ -13,6 +13,11 @@
 // A table that is no pure chain (edited nodes or ground elevations) gets six more columns
 // after the described ones, U..Z: 起点, 终点, the two ground elevations and the two inverts,
 // and the print area reaches column Z. A pure chain keeps the described layout exactly.
+//
+// With the design checks on (WorkbookInfo::designChecks) one more column "规范校核" follows
+// the last one (U for a chain, AA after the node columns): the failed checks of each segment
+// (network/SegmentChecks.h), empty where it passes; the print area takes it in. The values
+// of the other columns are the same either way.
 #pragma once
 
 #include <filesystem>
@@ -46,7 +51,11 @@ struct WorkbookInfo {
     std::string material;        // selected (default) material
     double returnPeriod = 0;     // A_重现期 of the last calculation
     std::string displayFormula;  // A_显示公式 of the current formula
+    bool designChecks = false;   // "规范校核": a last column with each segment's failed checks
 };
+
+// The header of the design-check column.
+inline constexpr const char* kDesignCheckColumnHeader = "规范校核";
 
 // "%s-%s 室外详算结果.xlsx" with province and city.
 std::string defaultWorkbookName(const std::string& province, const std::string& city);

@@ -69,4 +69,77 @@ check "json roof" "0 1" "$(checks 'len(d["design_checks"]), len(d["design_check_
 cr=$(calc --mode 3 --checks --crlf | tail -n 2 | head -n 1 | od -An -c | tr -s ' ' | tail -c 7)
 check "crlf" "\\r \\n" "$(echo $cr)"
 
+# pluvora-cli detail --checks: three plastic pipes computed by the pass; the first at 0.3‰
+# with a small area gets the smallest diameter and runs too slowly, the second at 150‰ too
+# fast for a non-metal pipe, the third (5‰) keeps both limits.
+printf '%s\r\n' "室外详细计算文件，版本号1.10，example.invalid" \
+    "管段编号,1-2,2-3,3-4" "管段长度m,100.00,50.00,80.00" "本段面积ha,0.0500,2.0000,0.3000" "转输面积ha,,," \
+    "重现期Y,3.0,3.0,3.0" "汇流时间min,,," "管内时间min,,," "暴雨强度L/s.ha,,," "径流系数,0.650,0.900,0.650" \
+    "平均径流系数,,," "单位流量L/s.ha,,," "附加流量L/s,0.00,0.00,0.00" "设计流量L/s,,," \
+    "管(沟)材质,塑料管,塑料管,HDPE双壁波纹管" "管径|沟底宽(m),,," "内径mm|沟W×H(m),,," \
+    "坡度‰,0.3,150.0,5.0" "流速m/s,,," "排水能力L/s,,," "管道坡降m,,," | iconv -f UTF-8 -t GBK > "$tmp/three.txt"
+detail() { "$CLI" detail "$tmp/three.txt" --province 北京 --city 北京 --program-folder "$tmp" "$@"; }
+
+off=$(detail; echo x)
+on=$(detail --checks; echo x)
+off=${off%x}; on=${on%x}
+check "detail: table unchanged" "$off" "${on:0:${#off}}"
+# Full-pipe velocity by Manning, v = (1/n)·(D/4)^(2/3)·I^(1/2), from the inner diameter the
+# pass chose and the slope typed; n of the catalogue's 塑料管 0.009, HDPE双壁波纹管 0.010;
+# shown with two decimals.
+manning() { python3 -c "print(f'{(1/$1)*($2/1000/4)**(2/3)*($3/1000)**0.5:.2f}')"; }
+row() { sed -n "$(($1 + 1))p" <<<"$off"; }
+v1=$(manning 0.009 "$(row 1 | cut -f16)" 0.3)
+v2=$(manning 0.009 "$(row 2 | cut -f16)" 150)
+v3=$(manning 0.010 "$(row 3 | cut -f16)" 5)
+check "detail: velocities by Manning" "$v1 $v2 $v3" "$(for r in 1 2 3; do row $r | cut -f18; done | xargs)"
+check "detail: the fixture fails low, high, and passes" "True True True" \
+    "$(python3 -c "print($v1 < 0.75, $v2 > 5, 0.75 <= $v3 <= 5)")"
+check "detail: section" "[规范校核]
+管段 1-2: 雨水管道满流流速${v1}m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）
+管段 2-3: 非金属管道流速${v2}m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）
+" "${on:${#off}}"
+
+json=$(detail --checks --json)
+checks() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)" <<<"$json"; }
+check "detail json: failing segments" "1-2 2-3" "$(checks '" ".join(s["segment"] for s in d["design_checks"])')"
+check "detail json: the slow one" "雨水管道满流流速 $v1 0.75 m/s ≥0.75m/s False GB 50014-2021 第5.2.7条第2款" \
+    "$(checks '" ".join(str(x) for x in d["design_checks"][0]["failed"][0].values())')"
+check "detail json: the fast one" "非金属管道流速 $v2 5 ≤5m/s 1" \
+    "$(checks '" ".join(str(x) for x in (lambda f: (f[0]["check"], f[0]["value"], f[0]["limit"], f[0]["rule"], len(f)))(d["design_checks"][1]["failed"]))')"
+check "detail json: same keys as calc" "check value limit unit rule passed standard clause" \
+    "$(checks '" ".join(d["design_checks"][0]["failed"][0].keys())')"
+check "detail json: rows as without" "$(detail --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["rows"])')" \
+    "$(checks 'd["rows"]')"
+check "detail json off" "no" "$(detail --json | python3 -c 'import json,sys; print("yes" if "design_checks" in json.load(sys.stdin) else "no")')"
+
+# The workbook: the column 规范校核 after T, empty for the passing segment; without the
+# option nothing after T.
+detail --checks --xlsx "$tmp/on.xlsx" >/dev/null
+detail --xlsx "$tmp/off.xlsx" >/dev/null
+py=/usr/bin/python3; [ -x "$py" ] || py=python3  # the distribution's, with openpyxl
+cells() {
+    "$py" - "$1" <<'PY'
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Sheet1"]
+area = ws.print_area if isinstance(ws.print_area, str) else ",".join(ws.print_area)
+print(area.split("!")[-1])
+for r in (13, 14, 15, 16):
+    print(ws.cell(r, 21).value or "")
+print(ws["R15"].value)
+PY
+}
+check "detail xlsx: check column" "\$A\$1:\$U\$16
+规范校核
+雨水管道满流流速${v1}m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）
+非金属管道流速${v2}m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）
+
+$v2" "$(cells "$tmp/on.xlsx")"
+check "detail xlsx: without checks" "\$A\$1:\$T\$16
+
+
+
+
+$v2" "$(cells "$tmp/off.xlsx")"
+
 finish
