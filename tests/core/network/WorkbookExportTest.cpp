@@ -243,3 +243,38 @@ TEST_F(WorkbookExportTest, NetworkNodeAndInvertColumnsAfterTheDescribedOnes) {
     fs::path chain = exportDetailWorkbook(threeSegments(), info_, dir_ / "chain.xlsx");
     EXPECT_EQ(checkWorkbook(chain, {"rows=3", "U13=", "U14="}), "ok");
 }
+
+// The design checks add the column 规范校核 after the last one: U for a chain, AA after the
+// node columns of a network. A pipe row at 0.62 m/s is below the 0.75 m/s minimum of
+// rain-water pipes, a plastic pipe at 5.01 m/s above the 5 m/s of non-metal pipes; the
+// boundary rows (0.75 and 5.00) and the channel at 0.40 m/s (minimum 0.4) keep them, and the
+// row no calculation filled is not checked. The other cells are those without the checks.
+TEST_F(WorkbookExportTest, DesignCheckColumnAfterTheLastOne) {
+    SegmentTable t;
+    t.setRowCount(7);
+    const char* rows[][3] = {{"1-2", "塑料管", "0.62"}, {"2-3", "塑料管", "5.01"},      {"3-4", "塑料管", "0.75"},
+                             {"4-5", "塑料管", "5.00"}, {"5-6", "矩形明沟 n=0.013", "0.40"}, {"6-7", "塑料管", ""}};
+    for (int r = 1; r <= 6; ++r) {
+        fillRow(t, r, {rows[r - 1][0], "30.00", "0.1000"});
+        t.setCell(kColMaterial, r, rows[r - 1][1]);
+        t.setCell(kColVelocity, r, rows[r - 1][2]);
+    }
+    const std::string slow = "雨水管道满流流速0.62m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）";
+    const std::string fast = "非金属管道流速5.01m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）";
+    WorkbookInfo on = info_;
+    on.designChecks = true;
+    fs::path out = exportDetailWorkbook(t, on, dir_ / "checks.xlsx");
+    EXPECT_EQ(checkWorkbook(out, {"rows=6", "lastcol=U", "U13=规范校核", "U14=" + slow, "U15=" + fast, "U16=", "U17=",
+                                  "U18=", "U19=", "R14#0.62", "R15#5.01", "V13=", "V14="}),
+              "ok");
+    // Off: the described layout, nothing after T.
+    fs::path off = exportDetailWorkbook(t, info_, dir_ / "nochecks.xlsx");
+    EXPECT_EQ(checkWorkbook(off, {"rows=6", "U13=", "U14=", "R14#0.62"}), "ok");
+
+    // A network: the node columns first, the checks in AA.
+    t.setSegmentNodes(2, "2", "J1");
+    fs::path net = exportDetailWorkbook(t, on, dir_ / "net-checks.xlsx");
+    EXPECT_EQ(checkWorkbook(net, {"rows=6", "lastcol=AA", "U13=起点", "Z13=终点管内底\n标高（m）", "AA13=规范校核",
+                                  "AA14=" + slow, "AA15=" + fast, "AA16=", "V15=J1"}),
+              "ok");
+}
