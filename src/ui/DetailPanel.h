@@ -84,7 +84,8 @@ private:
     void buildMenu();
     void runCommand(pluvora::network::SegmentCommand command);
     void openEditor(pluvora::network::SegmentEditMode mode);
-    bool writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
+    // Empty when written; the message of the refusal otherwise (the table unchanged).
+    std::string writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
     void reloadGrid();
     void sizeColumns();
     void showTotals();

@@ -252,7 +252,11 @@ void TFormAddDetailData::btn_AddClick() {
     }
     SegmentInput input = *outcome.input;
     input.nodes = nodes.input;
-    if (!host_.writeSegment || !host_.writeSegment(mode_, input)) return;
+    if (!host_.writeSegment) return;
+    if (const std::string refused = host_.writeSegment(mode_, input); !refused.empty()) {
+        toolkit::showInputError(balloon_, nodeEdit(NodeField::Downstream), q(refused));
+        return;
+    }
     // The node fields show the table as it now is (add: the next segment's nodes).
     if (host_.nodeForm) showNodeForm(host_.nodeForm());
 }

@@ -28,9 +28,12 @@ struct SegmentEditorHost {
     std::function<MaterialRecord(const std::string&)> readMaterial;
     // The main window's option "按内径计算".
     bool calcByInner = true;
-    // Writes a confirmed segment into the table (WriteSegmentRow); false when the table
-    // refused it (and said why) and stays as it was.
-    std::function<bool(pluvora::network::SegmentEditMode, const pluvora::network::SegmentInput&)> writeSegment;
+    // Writes a confirmed segment into the table (WriteSegmentRow) and returns empty; when the
+    // table refuses it (the network would not be a forest) it stays as it was and the
+    // refusal's message is returned: the editor shows it at the 终点 field and stays open
+    // with what was typed.
+    std::function<std::string(pluvora::network::SegmentEditMode, const pluvora::network::SegmentInput&)>
+        writeSegment;
     // The node fields the editor opens with, and shows again after each confirmation.
     std::function<pluvora::network::SegmentNodeForm()> nodeForm;
 };

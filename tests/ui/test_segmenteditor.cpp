@@ -410,7 +410,8 @@ private slots:
         }
 
         // A cycle and a bifurcation: the message of the core's check on the table as it
-        // would be, the grid unchanged (still the chain's 20 columns).
+        // would be, as a balloon at 终点 (no message box); the editor stays open with what was
+        // typed, the grid unchanged (still the chain's 20 columns).
         struct NetworkCase {
             int row;
             NodesTyped nodes;
@@ -428,12 +429,18 @@ private slots:
             TFormAddDetailData* e = modifyRow(panel, c.row);
             QVERIFY(e);
             fillNodes(e, c.nodes);
+            typeInto(e->control(F::Length), "77");  // typed, not yet in the table
             ModalDriver modal;
             QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
-            QCOMPARE(modal.boxes.size(), std::size_t(1));
-            QCOMPARE(modal.boxes[0].title, s("错误"));
-            QCOMPARE(modal.boxes[0].icon, QMessageBox::Critical);
-            QCOMPARE(modal.boxes[0].text, s("出错：") + message);
+            QTest::qWait(50);
+            QVERIFY2(modal.boxes.empty(), modal.boxes.empty() ? "" : qPrintable(modal.boxes[0].text));
+            QCOMPARE(e->balloonHint()->text(), s("出错：") + message);
+            QCOMPARE(e->balloonHint()->anchor(), e->nodeEdit(N::Downstream));
+            QVERIFY(e->isVisible());
+            QCOMPARE(panel->editor(), e);
+            QCOMPARE(nodeText(e, N::Upstream), c.nodes.up);
+            QCOMPARE(nodeText(e, N::Downstream), c.nodes.down);
+            QCOMPARE(fieldText(e, F::Length), s("77"));
             QCOMPARE(gridTexts(panel), before);
             QCOMPARE(panel->grid()->model()->columnCount(), 20);
             e->close();
