@@ -389,20 +389,20 @@ void DetailPanel::openEditor(SegmentEditMode mode) {
     editor_->activateWindow();
 }
 
-bool DetailPanel::writeSegment(SegmentEditMode mode, const SegmentInput& input) {
+std::string DetailPanel::writeSegment(SegmentEditMode mode, const SegmentInput& input) {
     // The segment goes into a copy first: a network that is no forest (a cycle, a node with
-    // two downstream segments) is refused with the segment named, the table unchanged.
+    // two downstream segments) is refused with the segment named, the table unchanged; the
+    // editor shows the message and keeps what was typed.
     SegmentTable trial = table_;
     try {
         writeConfirmedSegment(trial, mode, input, currentRow());
         if (trial.hasEditedNodes()) buildSegmentGraph(trial);
     } catch (const std::exception& e) {
-        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
-        return false;
+        return std::string("出错：") + e.what();
     }
     table_ = std::move(trial);
     refresh();
-    return true;
+    return {};
 }
 
 void DetailPanel::DeleteSegment() {
@@ -566,6 +566,8 @@ void DetailPanel::CalcDetailSegments(bool recalc) {
     std::vector<InvertNote> notes;
     try {
         pluvora::calc::CalcSession& session = host_.session();
+        // The grid marks the segments failing a design check when "规范校核" is ticked.
+        model_->setDesignChecks(session.designChecks);
         session.data().A_是复算 = recalc;
         pluvora::network::CalcDetailSegments(table_, session);
         notes = CalcInverts(table_, *settings);
@@ -611,6 +613,7 @@ void DetailPanel::ExportDetailWorkbook() {
     pluvora::calc::CalcSession& session = host_.session();
     WorkbookInfo info{session.province(), session.city(), session.selectedMaterial(), session.data().A_重现期, ""};
     if (const auto* formula = session.currentFormula()) info.displayFormula = formula->A_显示公式;
+    info.designChecks = session.designChecks;
     const QString chosen =
         chooseFile(window(), true, kWorkbookFilter, q(defaultWorkbookName(info.province, info.city)), "ExportDialog");
     if (chosen.isEmpty()) return;

@@ -1,5 +1,9 @@
 #include "ui/SegmentGridModel.h"
 
+#include <QBrush>
+
+#include "network/SegmentChecks.h"
+
 using namespace pluvora::network;
 
 namespace {
@@ -35,12 +39,51 @@ QString SegmentGridModel::text(int col, int row) const {
     }
 }
 
+int SegmentGridModel::markedColumn(pluvora::calc::DesignCheckKind kind) {
+    using pluvora::calc::DesignCheckKind;
+    switch (kind) {
+    case DesignCheckKind::PipeMinVelocity:
+    case DesignCheckKind::ChannelMinVelocity:
+    case DesignCheckKind::MetalPipeMaxVelocity:
+    case DesignCheckKind::NonMetalPipeMaxVelocity: return kColVelocity;
+    case DesignCheckKind::PipeFullFlow: break;
+    }
+    return kColNumber;
+}
+
+std::vector<pluvora::calc::DesignFinding> SegmentGridModel::marks(int col, int row) const {
+    std::vector<pluvora::calc::DesignFinding> out;
+    if (!designChecks_ || row < 1 || row > static_cast<int>(failed_.size())) return out;
+    for (const auto& f : failed_[static_cast<std::size_t>(row - 1)])
+        if (markedColumn(f.kind) == col) out.push_back(f);
+    return out;
+}
+
+QVariant SegmentGridModel::markRole(int col, int row, int role) const {
+    if (role != Qt::BackgroundRole && role != Qt::ToolTipRole) return {};
+    const auto found = marks(col, row);
+    if (found.empty()) return {};
+    if (role == Qt::BackgroundRole) return QBrush(failedCheckColor());
+    return q(findingsText(found));
+}
+
+void SegmentGridModel::setDesignChecks(bool on) {
+    if (on == designChecks_) return;
+    beginResetModel();
+    designChecks_ = on;
+    failed_ = on ? checkSegments(table_) : decltype(failed_){};
+    endResetModel();
+}
+
 QVariant SegmentGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole || index.column() >= columnCount()) return {};
+    if (!index.isValid() || index.column() >= columnCount()) return {};
+    if (role != Qt::DisplayRole)
+        return index.column() < kSegmentColumns ? markRole(index.column(), index.row() + 1, role) : QVariant();
     return text(index.column(), index.row() + 1);
 }
 
 QVariant SegmentGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical && role != Qt::DisplayRole) return markRole(kColNumber, section + 1, role);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical)
         return section >= 0 && section < table_.dataRowCount() ? q(table_.cell(kColNumber, section + 1)) : QVariant();
@@ -64,5 +107,6 @@ QString SegmentGridModel::nodeColumnHeader(int section) {
 void SegmentGridModel::reload() {
     beginResetModel();
     showsNodes_ = showsNodes();
+    if (designChecks_) failed_ = checkSegments(table_);
     endResetModel();
 }

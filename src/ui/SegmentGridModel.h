@@ -6,10 +6,18 @@
 // A network (edited nodes) or a table with ground elevations shows six more columns after
 // the 20: the two nodes, their ground elevations and the two computed inverts. A chain
 // without elevations shows the 20 columns only.
+//
+// With the design checks on (setDesignChecks) the cells of a segment that fails a check are
+// marked: a background of their own and the failed checks as the tooltip; a velocity check
+// marks the velocity cell, any other check the segment number (the row's header). The texts
+// stay the table's.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <vector>
 
+#include "calc/DesignChecks.h"
 #include "network/SegmentTable.h"
 
 class SegmentGridModel : public QAbstractTableModel {
@@ -42,8 +50,22 @@ public:
     // The table changed: the grid reads it again.
     void reload();
 
+    // Switches the marks of failed design checks; they follow the table at every reload.
+    void setDesignChecks(bool on);
+    bool designChecks() const { return designChecks_; }
+    // The background of a marked cell.
+    static QColor failedCheckColor() { return QColor(255, 199, 199); }
+    // The table column a failed check marks: the velocity for velocity checks, otherwise
+    // the segment number.
+    static int markedColumn(pluvora::calc::DesignCheckKind kind);
+
 private:
     QString text(int col, int row) const;
+    // The failed checks that mark column col of data row row (1-based); empty when none.
+    std::vector<pluvora::calc::DesignFinding> marks(int col, int row) const;
+    QVariant markRole(int col, int row, int role) const;
     pluvora::network::SegmentTable& table_;
     bool showsNodes_ = false;
+    bool designChecks_ = false;
+    std::vector<std::vector<pluvora::calc::DesignFinding>> failed_;
 };
