@@ -3,6 +3,7 @@
 // and a whole run - segments typed in, 初算, save, clear, load, 复算, export - whose saved
 // files equal those of `pluvora-cli detail` on the same data and whose workbook reads back.
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include "DetailDriver.h"
 #include "UiFixture.h"
 #include "calc/CalcSession.h"
+#include "calc/DesignChecks.h"
+#include "ui/SegmentGridModel.h"
 #include "text/Number.h"
 #include "ui/UnitDetailCalc.h"
 
@@ -141,6 +144,75 @@ private slots:
         QVERIFY(!panel->isVisible());
         detailMode(*w);
         QVERIFY(panel->isVisible());
+    }
+
+    // 规范校核 ticked: 初算 marks the velocity cell of the segment below the minimum and of
+    // the one above the non-metal maximum (background and the failed check as tooltip), the
+    // passing segment and every other cell unmarked, the texts those of the run without;
+    // unticked, the next 初算 leaves no mark.
+    void designChecksMarkFailingSegments() {
+        using pluvora::calc::DesignCheckKind;
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        // 钢筋混凝土管 (non-metal): a small area at 0.3‰, a large one at 200‰, one at 5‰.
+        addPipes(*w, {{"100", "500", "0.3", {}}, {"50", "20000", "200", {}}, {"80", "3000", "5", {}}});
+        QCOMPARE(panel->table().dataRowCount(), 3);
+        auto* checks = w->findChild<QCheckBox*>("chk_DesignChecks");
+        QVERIFY(checks && !checks->isChecked());
+        const QAbstractItemModel* m = panel->grid()->model();
+        auto marked = [m](int row, int col) {
+            const QVariant v = col == 0 ? m->headerData(row - 1, Qt::Vertical, Qt::BackgroundRole)
+                                        : m->data(m->index(row - 1, col), Qt::BackgroundRole);
+            return v.isValid() && v.value<QBrush>().color() == SegmentGridModel::failedCheckColor();
+        };
+        auto tip = [m](int row, int col) { return m->data(m->index(row - 1, col), Qt::ToolTipRole).toString(); };
+        auto markedCells = [&] {
+            QStringList out;
+            for (int row = 1; row <= m->rowCount(); ++row)
+                for (int c = 0; c < 20; ++c)
+                    if (marked(row, c) || (c > 0 && !tip(row, c).isEmpty()) ||
+                        (c == 0 && m->headerData(row - 1, Qt::Vertical, Qt::ToolTipRole).isValid()))
+                        out << QString("%1:%2").arg(row).arg(c);
+            return out;
+        };
+        auto gridTexts = [m] {
+            QStringList out;
+            for (int row = 1; row <= m->rowCount(); ++row) {
+                out << m->headerData(row - 1, Qt::Vertical).toString();
+                for (int c = 1; c < 20; ++c) out << m->data(m->index(row - 1, c)).toString();
+            }
+            return out;
+        };
+
+        ModalDriver modal;
+        w->activateWindow();
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        QVERIFY(markedCells().isEmpty());
+        const QStringList without = gridTexts();
+
+        QTest::mouseClick(checks, Qt::LeftButton);
+        QVERIFY(checks->isChecked());
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        QVERIFY2(modal.boxes.empty(), modal.boxes.empty() ? "" : qPrintable(modal.boxes[0].text));
+        QCOMPARE(gridTexts(), without);
+
+        // The velocities as shown, against the limits of the table of limits.
+        const double minimum = pluvora::calc::designLimit(DesignCheckKind::PipeMinVelocity).limit;
+        const double maximum = pluvora::calc::designLimit(DesignCheckKind::NonMetalPipeMaxVelocity).limit;
+        const double v1 = num(shown(panel, 17, 1)), v2 = num(shown(panel, 17, 2)), v3 = num(shown(panel, 17, 3));
+        QVERIFY2(v1 < minimum && v2 > maximum && v3 >= minimum && v3 <= maximum,
+                 qPrintable(QString("%1 %2 %3").arg(v1).arg(v2).arg(v3)));
+        QCOMPARE(markedCells(), (QStringList{"1:17", "2:17"}));
+        QCOMPARE(tip(1, 17), s("雨水管道满流流速") + shown(panel, 17, 1) + s("m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）"));
+        QCOMPARE(tip(2, 17), s("非金属管道流速") + shown(panel, 17, 2) + s("m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）"));
+
+        // Off again: the next 初算 marks nothing.
+        QTest::mouseClick(checks, Qt::LeftButton);
+        QVERIFY(!checks->isChecked());
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        QVERIFY(markedCells().isEmpty());
+        QCOMPARE(gridTexts(), without);
     }
 
     // Delete asks first (Cancel is the default); moving stops at the ends; column 0 stays.
