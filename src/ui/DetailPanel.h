@@ -3,6 +3,8 @@
 // totals under it, followed by the invert settings (minimum cover, maximum depth) and the
 // button of the longitudinal profile. The segment table itself, the pass, the data file and the workbook are
 // the core's; this binds them to the controls, the dialogs and the message boxes.
+// With the main window's "规范校核" ticked, 初算 and 复算 mark the segments that fail a design
+// check in the grid (SegmentGridModel), and the workbook gets the column 规范校核.
 #pragma once
 
 #include <QPointer>
