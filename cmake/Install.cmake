@@ -1,6 +1,7 @@
 # Installation (`cmake --install BUILD --prefix P`) and the Debian package (CPack, `cpack -G DEB`).
 #
 #   P/bin/Pluvora, P/bin/pluvora-cli       the programs
+#   P/lib/pluvora/                        the profile picture writer of pluvora-cli
 #   P/share/pluvora/                      the program folder of an installed program: the
 #                                         manual, the area illustrations res/ and the marker
 #                                         "pluvora-installed" (src/platform/Paths.h)
@@ -12,6 +13,11 @@ set(PLUVORA_SHARE_FOLDER ${CMAKE_INSTALL_DATADIR}/pluvora)
 set(PLUVORA_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS pluvora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The profile picture writer the command line loads in its profile command only; it looks for
+# it beside itself and in ../lib/pluvora.
+if(TARGET pluvora_profile_png)
+  install(TARGETS pluvora_profile_png LIBRARY DESTINATION lib/pluvora)
+endif()
 install(FILES ${PLUVORA_PACKAGING}/pluvora-installed DESTINATION ${PLUVORA_SHARE_FOLDER})
 
 if(TARGET Pluvora)

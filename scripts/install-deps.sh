@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libbenchmark-dev libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev qt6-charts-dev libqt6opengl6-dev
   xvfb xauth xdotool imagemagick poppler-utils fonts-noto-cjk python3 python3-openpyxl
-  locales ccache
+  locales ccache desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 # Usage: test_install.sh BUILD_FOLDER
 set -uo pipefail
 build=$(cd "$1" && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 export LC_ALL=C.UTF-8
 
 failures=0
@@ -49,7 +50,8 @@ done
 listing=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for f in ./usr/bin/Pluvora ./usr/bin/pluvora-cli ./usr/share/pluvora/pluvora-installed "./usr/share/pluvora/软件说明书.pdf" \
          ./usr/share/applications/pluvora.desktop ./usr/share/icons/hicolor/scalable/apps/pluvora.svg \
-         ./usr/share/icons/hicolor/48x48/apps/pluvora.png ./usr/share/icons/hicolor/256x256/apps/pluvora.png; do
+         ./usr/share/icons/hicolor/48x48/apps/pluvora.png ./usr/share/icons/hicolor/256x256/apps/pluvora.png \
+         ./usr/lib/pluvora/libpluvora_profile_png.so; do
     contains "package holds $f" "$f" "$listing"
 done
 contains "package holds area illustrations" "./usr/share/pluvora/res/" "$listing"
@@ -84,6 +86,11 @@ expected=$("$build/pluvora-cli" "${calc[@]}" --program-folder "$tmp/empty")
 actual=$("$cli" "${calc[@]}")
 check "installed calc as the build's" "$expected" "$actual"
 contains "calc has a report" "暴雨强度" "$actual"
+
+# The installed tool draws a profile with its installed picture writer.
+"$cli" profile "$source/tests/core/network/fixtures/branched-network-concrete.txt" --from 7 \
+    --png "$tmp/profile.png" --province 北京 --city 北京 >/dev/null
+check "installed profile writes a PNG" "PNG" "$(head -c 4 "$tmp/profile.png" | tail -c 3)"
 
 # A formula file put into the installed program folder for every user is read from there.
 mkdir "$tmp/seed"
