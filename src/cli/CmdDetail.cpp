@@ -21,7 +21,8 @@
 // follows. A pure chain prints and writes exactly as before.
 //
 // With --checks the design checks "规范校核" of every calculated segment follow: the heading
-// "[规范校核]" and one line "管段 <number>: <failed checks>" per segment that fails one;
+// "[规范校核]" and one line "管段 <number>: <failed checks>" per segment that fails one
+// ("各管段均满足所列校核" when none does);
 // --json adds "design_checks": [{segment, failed: [{check, value, limit, unit, rule, passed,
 // standard, clause}]}] for those segments, and --xlsx gets the column "规范校核". Without
 // --checks nothing of this appears.
@@ -301,8 +302,10 @@ int runDetail(const Args& args, bool json) {
         printTable(table, notes);
         if (checks) {
             std::string out = std::string(kDesignCheckHeading) + "\n";
-            for (const auto& [segment, failed] : failedSegments(table))
+            const auto failing = failedSegments(table);
+            for (const auto& [segment, failed] : failing)
                 out += "管段 " + segment + ": " + findingsText(failed) + "\n";
+            if (failing.empty()) out += "各管段均满足所列校核\n";
             std::cout << out;
             std::cout.flush();
         }

@@ -100,6 +100,12 @@ check "detail: section" "[规范校核]
 管段 2-3: 非金属管道流速${v2}m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）
 " "${on:${#off}}"
 
+# A table whose every segment passes says so under the heading.
+passing=$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network-concrete.txt" --province 北京 --city 北京 \
+    --program-folder "$tmp" --checks)
+check "detail: all segments pass" "[规范校核]
+各管段均满足所列校核" "$(sed -n '/^\[规范校核\]$/,$p' <<<"$passing")"
+
 json=$(detail --checks --json)
 checks() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)" <<<"$json"; }
 check "detail json: failing segments" "1-2 2-3" "$(checks '" ".join(s["segment"] for s in d["design_checks"])')"
