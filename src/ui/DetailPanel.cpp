@@ -559,6 +559,11 @@ std::optional<InvertSettings> DetailPanel::invertSettings() {
     return settings;
 }
 
+void DetailPanel::setDesignChecks(bool on) {
+    model_->setDesignChecks(on);
+    refresh();
+}
+
 void DetailPanel::CalcDetailSegments(bool recalc) {
     const std::optional<InvertSettings> settings = invertSettings();
     if (!settings) return;

@@ -52,6 +52,8 @@ public:
     void setCurrentRow(int row);
     // The table changed: the grid and the totals show it; the current row stays (clamped).
     void refresh();
+    // "规范校核" ticked or not: the grid marks (or stops marking) the segments failing a check.
+    void setDesignChecks(bool on);
     // The open segment editor, if any.
     TFormAddDetailData* editor() const;
     QAction* menuItem(pluvora::network::SegmentCommand command) const;

@@ -163,7 +163,10 @@ void TFormStormCalc::buildWindow() {
     connect(panel_, &InputPanel::materialChanged, this, &TFormStormCalc::cbb_PipeChange);
     connect(panel_, &InputPanel::inputEdited, this, &TFormStormCalc::MyCalcFuncMain);
     connect(panel_, &InputPanel::returnPeriodPicked, this, &TFormStormCalc::MyCalcFuncMain);
-    connect(panel_, &InputPanel::designChecksClicked, this, &TFormStormCalc::MyCalcFuncMain);
+    connect(panel_, &InputPanel::designChecksClicked, this, [this] {
+        if (detail_) detail_->setDesignChecks(panel_->designChecks());
+        MyCalcFuncMain();
+    });
     connect(panel_, &InputPanel::inputPressed, balloon_, &BalloonHint::hideHint);
 
     // The commands of this window; the others stay disabled until their windows exist.

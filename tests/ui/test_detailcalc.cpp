@@ -207,9 +207,15 @@ private slots:
         QCOMPARE(tip(1, 17), s("雨水管道满流流速") + shown(panel, 17, 1) + s("m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）"));
         QCOMPARE(tip(2, 17), s("非金属管道流速") + shown(panel, 17, 2) + s("m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）"));
 
-        // Off again: the next 初算 marks nothing.
+        // Off again: the marks go at once, values unchanged; on again, they come back
+        // without a new pass; off and 初算 marks nothing.
         QTest::mouseClick(checks, Qt::LeftButton);
         QVERIFY(!checks->isChecked());
+        QVERIFY(markedCells().isEmpty());
+        QCOMPARE(gridTexts(), without);
+        QTest::mouseClick(checks, Qt::LeftButton);
+        QCOMPARE(markedCells(), (QStringList{"1:17", "2:17"}));
+        QTest::mouseClick(checks, Qt::LeftButton);
         QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
         QVERIFY(markedCells().isEmpty());
         QCOMPARE(gridTexts(), without);
