@@ -18,7 +18,8 @@ void preparePictureFolder(const fs::path& programFolder) noexcept {
     const fs::path staged = programFolder / "update" / "res";
     if (fs::is_directory(staged, ec)) {
         fs::copy(staged, res, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        fs::remove_all(programFolder / "update", ec);
+        // The stage goes only once its pictures are in place; otherwise the next start tries again.
+        if (!ec) fs::remove_all(programFolder / "update", ec);
     }
 }
 

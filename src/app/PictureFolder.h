@@ -8,7 +8,7 @@
 namespace pluvora::app {
 
 // When programFolder has no "res", makes it, and when "update/res" is there copies it into
-// "res" and removes "update". An existing "res" is left as it is, staged or not. Errors are
+// "res" and removes "update" (kept when the copy fails). An existing "res" is left as it is, staged or not. Errors are
 // not reported: the pictures are an illustration, the program runs without them. A program
 // folder that is not writable (platform::programFolderWritable) is left alone.
 void preparePictureFolder(const std::filesystem::path& programFolder) noexcept;

@@ -61,3 +61,14 @@ TEST(PictureFolder, WithoutAStageAnEmptyFolderIsMade) {
     EXPECT_TRUE(fs::is_empty(p.path / "res"));
     EXPECT_EQ(p.read("update/readme.txt"), "x");
 }
+
+// "res" cannot be made (a link into a plain file): the staged pictures are not thrown away.
+TEST(PictureFolder, AStageThatCannotBeCopiedIsKept) {
+    ProgramFolder p;
+    p.write("plain", "not a folder");
+    fs::create_symlink(p.path / "plain" / "res", p.path / "res");
+    p.write("update/res/1.jpg", "one");
+    pluvora::app::preparePictureFolder(p.path);
+    EXPECT_FALSE(fs::is_directory(p.path / "res"));
+    EXPECT_EQ(p.read("update/res/1.jpg"), "one");
+}
