@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
@@ -521,7 +520,7 @@ void TFormStormCalc::BMP1Click(int tag) {
     ::BMP1Click(this, tag, name, texts);
 }
 
-void TFormStormCalc::menu_QQClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl))); }
+void TFormStormCalc::menu_QQClick() { desktop::openUrl(QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl))); }
 
 // ---------------------------------------------------------------------------------------
 // The calculation

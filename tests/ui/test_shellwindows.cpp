@@ -275,6 +275,19 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(pluvora::build::kMakerUrl))});
     }
+
+    // "加QQ讨论群" hands the group's address to the desktop, once.
+    void qqGroupOpensThroughTheDesktop() {
+        uitest::UrlCatcher opened;
+        QDesktopServices::setUrlHandler("https", &opened, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        auto* qq = w->findChild<QAction*>("menu_QQ");
+        QVERIFY(qq && qq->isEnabled());
+        qq->trigger();
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl))});
+    }
 };
 
 QTEST_MAIN(ShellWindowsTest)
