@@ -53,6 +53,8 @@ StoredSettings loadSettings(const std::filesystem::path& file) {
     s.province = ini.readString(kLastData, "省");
     s.city = ini.readString(kLastData, "市");
     s.formulaIndex = readInt(ini, kLastData, "公式编号", 0);
+    s.minCover = ini.readString(kLastData, "最小覆土");
+    s.maxDepth = ini.readString(kLastData, "最大埋深");
     return s;
 }
 
@@ -76,6 +78,8 @@ void saveSettings(const std::filesystem::path& file, const StoredSettings& s) {
     ini.writeInteger(kLastData, "管材序号", s.pipeIndex);
     writeInputs({F::GouKuan, F::GouCuCaoXiShu});
     if (s.calcType) ini.writeInteger(kLastData, "计算类型序号", *s.calcType);
+    ini.writeString(kLastData, "最小覆土", s.minCover);
+    ini.writeString(kLastData, "最大埋深", s.maxDepth);
     ini.save();
 }
 

@@ -32,6 +32,10 @@ struct StoredSettings {
     std::string province;              // "省"
     std::string city;                  // "市"
     int formulaIndex = 0;              // "公式编号"
+    // The detailed mode's invert settings, as typed (m): "最小覆土" (empty: the detailed mode's
+    // own default) and "最大埋深" (empty: no limit).
+    std::string minCover;
+    std::string maxDepth;
 };
 
 // How the stored settings come back into the main window at start-up, step by step.

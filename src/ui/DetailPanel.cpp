@@ -559,6 +559,14 @@ std::optional<InvertSettings> DetailPanel::invertSettings() {
     return settings;
 }
 
+QString DetailPanel::minCoverText() const { return edt_MinCover->text(); }
+QString DetailPanel::maxDepthText() const { return edt_MaxDepth->text(); }
+
+void DetailPanel::setInvertSettingTexts(const QString& minCover, const QString& maxDepth) {
+    if (!minCover.trimmed().isEmpty()) edt_MinCover->setText(minCover);
+    edt_MaxDepth->setText(maxDepth);
+}
+
 void DetailPanel::setDesignChecks(bool on) {
     model_->setDesignChecks(on);
     refresh();

@@ -54,6 +54,11 @@ public:
     void refresh();
     // "规范校核" ticked or not: the grid marks (or stops marking) the segments failing a check.
     void setDesignChecks(bool on);
+    // The invert settings as typed (最小覆土, 最大埋深), for the settings file; an empty
+    // cover text keeps the default.
+    QString minCoverText() const;
+    QString maxDepthText() const;
+    void setInvertSettingTexts(const QString& minCover, const QString& maxDepth);
     // The open segment editor, if any.
     TFormAddDetailData* editor() const;
     QAction* menuItem(pluvora::network::SegmentCommand command) const;

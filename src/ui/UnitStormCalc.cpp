@@ -292,6 +292,7 @@ void TFormStormCalc::loadSettingsNow() {
     formula_->setMainFormulaOnly(s.showMainFormulaOnly);
     panel_->setCalcByInner(s.calcByInner);
     panel_->setDesignChecks(s.designChecks);
+    if (detail_) detail_->setInvertSettingTexts(q(s.minCover), q(s.maxDepth));
 
     pluvora::calc::InputTexts texts = panel_->texts();
     const auto restored = pluvora::app::restoreInputTexts(s, texts);
@@ -315,6 +316,10 @@ void TFormStormCalc::saveSettingsNow() {
     s.showMainFormulaOnly = formula_->mainFormulaOnly();
     s.calcByInner = panel_->calcByInner();
     s.designChecks = panel_->designChecks();
+    if (detail_) {
+        s.minCover = u(detail_->minCoverText());
+        s.maxDepth = u(detail_->maxDepthText());
+    }
     s.inputs = panel_->texts();
     s.pipeIndex = panel_->materialIndex();
     s.province = region_->selectedProvinceText();

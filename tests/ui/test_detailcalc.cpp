@@ -146,6 +146,25 @@ private slots:
         QVERIFY(panel->isVisible());
     }
 
+    // The invert settings come back at the next start as they were typed; a file without
+    // them leaves the default cover (0.7) and no depth limit.
+    void invertSettingsKeptBetweenStarts() {
+        auto r = rig();
+        {
+            auto w = uitest::startWindow(r->paths());
+            DetailPanel* panel = detailMode(*w);
+            QCOMPARE(panel->findChild<QLineEdit*>("edt_MinCover")->text(), s("0.7"));
+            QCOMPARE(panel->findChild<QLineEdit*>("edt_MaxDepth")->text(), QString());
+            typeInto(panel->findChild<QLineEdit*>("edt_MinCover"), s("0.95"));
+            typeInto(panel->findChild<QLineEdit*>("edt_MaxDepth"), s("4.5"));
+            w->close();
+        }
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        QCOMPARE(panel->findChild<QLineEdit*>("edt_MinCover")->text(), s("0.95"));
+        QCOMPARE(panel->findChild<QLineEdit*>("edt_MaxDepth")->text(), s("4.5"));
+    }
+
     // 规范校核 ticked: 初算 marks the velocity cell of the segment below the minimum and of
     // the one above the non-metal maximum (background and the failed check as tooltip), the
     // passing segment and every other cell unmarked, the texts those of the run without;
