@@ -121,6 +121,7 @@ void DetailPanel::buildGrid() {
     SG_DetailCalc = new QTableView(this);
     SG_DetailCalc->setObjectName("SG_DetailCalc");
     SG_DetailCalc->setModel(model_);
+    SG_DetailCalc->setItemDelegate(new MarkedCellDelegate(SG_DetailCalc));
     SG_DetailCalc->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG_DetailCalc->setSelectionBehavior(QAbstractItemView::SelectRows);
     SG_DetailCalc->setSelectionMode(QAbstractItemView::SingleSelection);

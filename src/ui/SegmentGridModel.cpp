@@ -110,3 +110,11 @@ void SegmentGridModel::reload() {
     if (designChecks_) failed_ = checkSegments(table_);
     endResetModel();
 }
+
+void MarkedCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(Qt::BackgroundRole).isValid()) {
+        option->palette.setColor(QPalette::Active, QPalette::Highlight, selectedMarkColor());
+        option->palette.setColor(QPalette::Inactive, QPalette::Highlight, selectedMarkColor());
+    }
+}

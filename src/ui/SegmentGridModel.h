@@ -15,6 +15,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QStyledItemDelegate>
 #include <vector>
 
 #include "calc/DesignChecks.h"
@@ -68,4 +69,15 @@ private:
     bool showsNodes_ = false;
     bool designChecks_ = false;
     std::vector<std::vector<pluvora::calc::DesignFinding>> failed_;
+};
+
+// Draws the grid's cells; a marked cell of the selected row keeps a mark of its own (a red
+// selection) instead of the plain selection colour that would hide it.
+class MarkedCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static QColor selectedMarkColor() { return QColor(190, 40, 40); }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };

@@ -226,6 +226,20 @@ private slots:
         QCOMPARE(tip(1, 17), s("雨水管道满流流速") + shown(panel, 17, 1) + s("m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）"));
         QCOMPARE(tip(2, 17), s("非金属管道流速") + shown(panel, 17, 2) + s("m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）"));
 
+        // On the selected row a marked cell stays marked (red selection); its neighbour shows
+        // the plain selection colour.
+        clickRow(panel, 1);
+        QTableView* grid = panel->grid();
+        grid->scrollTo(grid->model()->index(0, 17));
+        const QImage picture = grid->viewport()->grab().toImage();
+        auto colourAt = [&](int col) {
+            const QRect cell = grid->visualRect(grid->model()->index(0, col));
+            if (!picture.rect().contains(cell.topLeft() + QPoint(2, 2))) return QColor();
+            return picture.pixelColor(cell.left() + 2, cell.top() + 2);
+        };
+        QCOMPARE(colourAt(17), MarkedCellDelegate::selectedMarkColor());
+        QCOMPARE(colourAt(16), grid->palette().color(QPalette::Active, QPalette::Highlight));
+
         // Off again: the marks go at once, values unchanged; on again, they come back
         // without a new pass; off and 初算 marks nothing.
         QTest::mouseClick(checks, Qt::LeftButton);
