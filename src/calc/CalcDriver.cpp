@@ -61,10 +61,9 @@ std::string CalcSession::selectCity(const std::string& province, const std::stri
     city_ = city;
     auto list = database::buildCityFormulaList(*db_, userFormulaLines_, province, city, showMainFormulaOnly);
     std::string warning;
-    if (list.cancelMainOnly) {
+    if (list.cancelMainOnly) {  // the list is already the one of the unticked box
         showMainFormulaOnly = false;
         warning = list.mainOnlyWarning;
-        list = database::buildCityFormulaList(*db_, userFormulaLines_, province, city, false);
     }
     setCityFormulaList(province, city, std::move(list));
     listCurrent_ = true;

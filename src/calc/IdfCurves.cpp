@@ -43,14 +43,11 @@ std::vector<std::string> splitItems(const std::string& text) {
     return items;
 }
 
-// The formula list of the city as the main calculation builds it on a city change.
+// The formula list of the city as the main calculation builds it on a city change (a
+// "总公式优先" the city cannot honour comes back as the plain list, cancelMainOnly set).
 database::CityFormulaList cityList(CalcSession& session, const IdfRequest& r) {
-    auto list = database::buildCityFormulaList(session.database(), session.userFormulaLines(), r.province, r.city,
-                                               r.mainFormulaOnly);
-    if (list.cancelMainOnly)
-        list = database::buildCityFormulaList(session.database(), session.userFormulaLines(), r.province, r.city,
-                                              false);
-    return list;
+    return database::buildCityFormulaList(session.database(), session.userFormulaLines(), r.province, r.city,
+                                          r.mainFormulaOnly);
 }
 
 // One point through the formula choice and the evaluation of the main calculation.

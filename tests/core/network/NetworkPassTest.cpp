@@ -50,15 +50,7 @@ SegmentTable chain(const std::vector<Seg>& segs) {
 
 double num(const SegmentTable& t, int col, int row) { return std::stod(t.cell(col, row)); }
 
-std::string runPass(SegmentTable& t, passfixture::Session& f, bool recalc) {
-    f.s.data().A_是复算 = recalc;
-    try {
-        CalcDetailSegments(t, f.s);
-    } catch (const DetailPassError& e) {
-        return e.what();
-    }
-    return "";
-}
+using passfixture::runPass;
 
 // Checks the columns every computed row must satisfy, from its own texts.
 void expectRowConsistent(const SegmentTable& t, int r) {

@@ -24,15 +24,7 @@ SegmentTable loadFixture() {
     return t;
 }
 
-std::string runPass(SegmentTable& t, passfixture::Session& f, bool recalc = false) {
-    f.s.data().A_是复算 = recalc;
-    try {
-        CalcDetailSegments(t, f.s);
-    } catch (const DetailPassError& e) {
-        return e.what();
-    }
-    return "";
-}
+using passfixture::runPass;
 
 // A segment of a hand-made table.
 struct Seg {

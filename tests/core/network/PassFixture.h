@@ -11,6 +11,8 @@
 #include "calc/CalcSession.h"
 #include "database/FormulaDatabase.h"
 #include "database/builder/DatabaseBuilder.h"
+#include "network/NetworkPass.h"
+#include "network/SegmentTable.h"
 #include "platform/FileIo.h"
 
 namespace passfixture {
@@ -72,5 +74,16 @@ struct Session {
         std::filesystem::remove_all(folder, ec);
     }
 };
+
+// Runs the pass (初算, or 复算 when recalc) over t; the pass's message when it stops, else "".
+inline std::string runPass(pluvora::network::SegmentTable& t, Session& f, bool recalc = false) {
+    f.s.data().A_是复算 = recalc;
+    try {
+        pluvora::network::CalcDetailSegments(t, f.s);
+    } catch (const pluvora::network::DetailPassError& e) {
+        return e.what();
+    }
+    return "";
+}
 
 }  // namespace passfixture
