@@ -12,6 +12,7 @@
 #include "calc/CalcSession.h"
 #include "calc/FormulaChoice.h"
 #include "calc/IdfCurves.h"
+#include "core/database/Fixture.h"
 #include "database/FormulaDatabase.h"
 #include "platform/FileIo.h"
 #include "text/Number.h"
@@ -277,3 +278,46 @@ TEST_F(Idf, CityWithoutFormulaGivesItsNotice) {
 }
 
 }  // namespace
+
+// "总公式优先" ticked on a city whose choice interpolates by return period (the fixture's
+// 南京: formulas at P=2, 3 and 5) cancels itself in the main calculation, which then picks
+// the formula of each P. The curves take the same formulas, not the first entry for every P.
+TEST(IdfOnFixture, MainFormulaBoxThatCancelsItselfKeepsTheChoiceByReturnPeriod) {
+    TempFolder folder;
+    auto session = [&] {
+        auto s = std::make_unique<CalcSession>(fixture::open());
+        s->useProgramFolder(folder.path);
+        return s;
+    };
+    auto curvesSession = session(), oracle = session();
+
+    IdfRequest r;
+    r.province = "江苏";
+    r.city = "南京";
+    r.returnPeriodsText = "2,3,5";
+    r.durationsText = "10";
+    r.mainFormulaOnly = true;
+    const IdfOutcome o = computeIdfCurves(*curvesSession, r);
+    ASSERT_TRUE(o.ok()) << (o.inputError ? o.inputError->message : o.failure + o.notice);
+    ASSERT_EQ(o.series.size(), 3u);
+    for (const IdfSeries& s : o.series) {
+        const IdfPoint& p = s.points.at(0);
+        SCOPED_TRACE("P=" + FormatGeneral(p.P_years));
+        CalcRequest c = oracle->defaultRequest(CalcMode::OutdoorEstimate);
+        c.province = "江苏";
+        c.city = "南京";
+        c.mainFormulaOnly = true;
+        c.inputs[InputField::RepeatYear] = FormatGeneral(p.P_years);
+        c.inputs[InputField::StormTime] = "10";
+        c.inputs[InputField::FlowArea] = "1000";
+        const CalcOutcome expected = oracle->calculate(c);
+        ASSERT_EQ(expected.status, CalcStatus::Done) << expected.errorMessage << (expected.inputError ? expected.inputError->message : "");
+        EXPECT_FALSE(expected.mainFormulaOnly);  // the box unticked itself
+        ASSERT_TRUE(p.q_lsha.has_value()) << p.missingReason;
+        EXPECT_EQ(*p.q_lsha, expected.record.A_暴雨强度_LSha);
+        EXPECT_EQ(p.formula, expected.selectedEntryText());
+    }
+    // The fixture's formulas differ only in A1 (1200, 1300, 1400 at P=2, 3, 5).
+    EXPECT_LT(*o.series[0].points[0].q_lsha, *o.series[1].points[0].q_lsha);
+    EXPECT_LT(*o.series[1].points[0].q_lsha, *o.series[2].points[0].q_lsha);
+}
