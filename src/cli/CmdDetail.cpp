@@ -22,10 +22,12 @@
 //
 // With --checks the design checks "规范校核" of every calculated segment follow: the heading
 // "[规范校核]" and one line "管段 <number>: <failed checks>" per segment that fails one
-// ("各管段均满足所列校核" when none does);
+// ("各管段均满足所列校核" when none does); segments without a velocity (the pass stopped
+// before them) are named in a line "注：管段 … 未求得流速，不作校核" and the others then
+// "其余管段均满足所列校核";
 // --json adds "design_checks": [{segment, failed: [{check, value, limit, unit, rule, passed,
-// standard, clause}]}] for those segments, and --xlsx gets the column "规范校核". Without
-// --checks nothing of this appears.
+// standard, clause}]}] for those segments and "design_checks_unchecked": [segment, …], and
+// --xlsx gets the column "规范校核". Without --checks nothing of this appears.
 //
 //   profile FILE --from NODE --png OUT.png [--width PX] [--height PX] [--cover M]
 //           [--max-depth M] [--province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE]
@@ -236,6 +238,21 @@ std::vector<std::pair<std::string, std::vector<DesignFinding>>> failedSegments(c
     return out;
 }
 
+// The segments without a velocity (not calculated, or the pass stopped before them): the
+// checks leave them out, and the section says so rather than letting them pass.
+std::vector<std::string> uncheckedSegments(const SegmentTable& table) {
+    std::vector<std::string> out;
+    for (int r = 1; r < table.rowCount(); ++r)
+        if (checkSegment(table, r).empty()) out.push_back(pluvora::text::Trim(table.cell(kColNumber, r)));
+    return out;
+}
+
+std::string joinedSegments(const std::vector<std::string>& segments) {
+    std::string text;
+    for (const std::string& s : segments) text += (text.empty() ? "" : "、") + s;
+    return text;
+}
+
 int runDetail(const Args& args, bool json) {
     const DetailRequest request = calculationRequest(args);
     const auto out = args.text("--out");
@@ -296,6 +313,7 @@ int runDetail(const Args& args, bool json) {
             for (const auto& [segment, failed] : failedSegments(table))
                 list.push_back(Json{{"segment", segment}, {"failed", designChecksJson(failed)}});
             o["design_checks"] = std::move(list);
+            o["design_checks_unchecked"] = uncheckedSegments(table);
         }
         printResult(o, true);
     } else {
@@ -305,7 +323,10 @@ int runDetail(const Args& args, bool json) {
             const auto failing = failedSegments(table);
             for (const auto& [segment, failed] : failing)
                 out += "管段 " + segment + ": " + findingsText(failed) + "\n";
-            if (failing.empty()) out += "各管段均满足所列校核\n";
+            const auto unchecked = uncheckedSegments(table);
+            const bool noneChecked = static_cast<int>(unchecked.size()) == table.dataRowCount();
+            if (failing.empty() && !noneChecked) out += unchecked.empty() ? "各管段均满足所列校核\n" : "其余管段均满足所列校核\n";
+            if (!unchecked.empty()) out += "注：管段 " + joinedSegments(unchecked) + " 未求得流速，不作校核\n";
             std::cout << out;
             std::cout.flush();
         }

@@ -106,6 +106,26 @@ passing=$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-netwo
 check "detail: all segments pass" "[规范校核]
 各管段均满足所列校核" "$(sed -n '/^\[规范校核\]$/,$p' <<<"$passing")"
 
+# A pass that stops (the plastic pipes of the branched example cannot carry segment 2-3's
+# flow) leaves segments without a velocity: they are named as not checked, never counted as
+# passing, and the computed ones are still checked.
+stopped=$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network.txt" --province 北京 --city 北京 \
+    --program-folder "$tmp" --checks 2>/dev/null; echo "status $?")
+check "detail: stopped pass status" "status 1" "$(tail -1 <<<"$stopped")"
+unchecked=$(sed -n '2,9p' <<<"$stopped" | awk -F'\t' '$18 == "" {s = s (s == "" ? "" : "、") $1} END {print s}')
+check "detail: the fixture stops after 2 of its 8 segments" "1-2 6-2" \
+    "$(sed -n '2,9p' <<<"$stopped" | awk -F'\t' '$18 != "" {print $1}' | xargs)"
+check "detail: stopped pass section" "[规范校核]
+其余管段均满足所列校核
+注：管段 $unchecked 未求得流速，不作校核" "$(sed -n '/^\[规范校核\]$/,/^status/p' <<<"$stopped" | sed '$d')"
+stopped_json=$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network.txt" --province 北京 --city 北京 \
+    --program-folder "$tmp" --checks --json 2>/dev/null)
+check "detail json: unchecked segments" "$unchecked" \
+    "$(python3 -c "import json,sys; print('\u3001'.join(json.load(sys.stdin)['design_checks_unchecked']))" <<<"$stopped_json")"
+check "detail json: none unchecked after a full pass" "0" \
+    "$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network-concrete.txt" --province 北京 --city 北京 \
+        --program-folder "$tmp" --checks --json | python3 -c "import json,sys; print(len(json.load(sys.stdin)['design_checks_unchecked']))")"
+
 json=$(detail --checks --json)
 checks() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)" <<<"$json"; }
 check "detail json: failing segments" "1-2 2-3" "$(checks '" ".join(s["segment"] for s in d["design_checks"])')"
