@@ -7,6 +7,7 @@
 #                                         "pluvora-installed" (src/platform/Paths.h)
 #   P/share/applications/pluvora.desktop  the desktop entry
 #   P/share/icons/hicolor/*/apps/         the icon (SVG and PNG)
+#   P/share/doc/pluvora/copyright         our notice and those of the libraries built in
 include(GNUInstallDirs)
 
 set(PLUVORA_SHARE_FOLDER ${CMAKE_INSTALL_DATADIR}/pluvora)
@@ -37,6 +38,26 @@ if(TARGET pluvora-docgen)
           FILES_MATCHING PATTERN "*.jpg" PATTERN "*.png" PATTERN "*.gif" PATTERN "*.bmp")
 endif()
 
+# The copyright file: ours, then the notices of the libraries compiled into the programs
+# from their Debian packages (CLI11, BSD-3-clause; nlohmann-json, Expat), which their licences
+# ask every binary copy to carry. Taken from those packages at configure time.
+set(PLUVORA_COPYRIGHT "${CMAKE_BINARY_DIR}/copyright")
+file(READ ${PLUVORA_PACKAGING}/copyright.head PLUVORA_COPYRIGHT_TEXT)
+foreach(package libcli11-dev nlohmann-json3-dev)
+  set(notice "/usr/share/doc/${package}/copyright")
+  if(NOT EXISTS ${notice})
+    # Not a Debian build: the package made from it would lack the notice (the install test
+    # checks for both).
+    message(WARNING "${notice} not found: the copyright file lacks the notice of ${package}")
+    continue()
+  endif()
+  file(READ ${notice} text)
+  string(APPEND PLUVORA_COPYRIGHT_TEXT "\n----------------------------------------------------------------------\n"
+         "From the Debian package ${package}:\n\n" "${text}")
+endforeach()
+file(GENERATE OUTPUT ${PLUVORA_COPYRIGHT} CONTENT "${PLUVORA_COPYRIGHT_TEXT}")
+install(FILES ${PLUVORA_COPYRIGHT} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvora)
+
 # The Debian package: pluvora_<version>_<arch>.deb.
 set(PLUVORA_PACKAGE_MAINTAINER "Pluvora <pluvora@pluvora.example.cn>" CACHE STRING "Maintainer of the Debian package")
 set(CPACK_GENERATOR DEB)
@@ -49,8 +70,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "Pluvora evaluates the published rainstorm-intensity formulas of Chinese provinces and cities
 for a return period and a rain duration, computes the design rain flow of a catchment and sizes
 roof gutters, risers, outdoor pipes and open channels with Manning's formula, showing each
-calculation step by step. A detailed calculation works down a chain of pipe segments and
-exports a spreadsheet. Includes the command-line tool pluvora-cli and the user manual.")
+calculation step by step. A detailed calculation works through a storm-sewer network (a chain
+or a tree of pipe segments), computes the inverts, draws the longitudinal profile and exports a
+spreadsheet. Includes the command-line tool pluvora-cli and the user manual.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

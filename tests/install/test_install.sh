@@ -68,6 +68,10 @@ check "desktop entry starts the installed program" "yes" \
     "$(grep -qx 'Exec=Pluvora' "$desktop" && [ -x "$root/usr/bin/Pluvora" ] && echo yes || echo no)"
 check "desktop entry icon installed" "yes" \
     "$(grep -qx 'Icon=pluvora' "$desktop" && [ -f "$root/usr/share/icons/hicolor/256x256/apps/pluvora.png" ] && echo yes || echo no)"
+copyright="$root/usr/share/doc/pluvora/copyright"
+check "copyright file: ours first" "Pluvora — storm-water drainage design calculator for Chinese cities" "$(head -1 "$copyright")"
+check "copyright file: the compiled-in libraries' notices" "CLI11 nlohmann-json" \
+    "$(sed -n 's/^Upstream-Name: //p' "$copyright" | xargs)"
 check "manual is a PDF" "%PDF" "$(head -c 4 "$root/usr/share/pluvora/软件说明书.pdf")"
 
 # Everything the programs need comes from the temporary root and a fresh user.
