@@ -11,7 +11,8 @@
 include(GNUInstallDirs)
 
 set(PLUVORA_SHARE_FOLDER ${CMAKE_INSTALL_DATADIR}/pluvora)
-set(PLUVORA_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+# Beside this file, also when the project is built as a part of another (fuzz/).
+set(PLUVORA_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 
 install(TARGETS pluvora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The profile picture writer the command line loads in its profile command only; it looks for
