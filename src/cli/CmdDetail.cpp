@@ -228,22 +228,27 @@ void declareDetail(CLI::App& app) {
     addFlag(app, "--checks", "the design checks (规范校核) of every calculated segment after the table");
 }
 
-// The segments that fail a design check: (trimmed segment number, failed checks).
-std::vector<std::pair<std::string, std::vector<DesignFinding>>> failedSegments(const SegmentTable& table) {
-    std::vector<std::pair<std::string, std::vector<DesignFinding>>> out;
-    const auto failed = checkSegments(table);
-    for (std::size_t i = 0; i < failed.size(); ++i)
-        if (!failed[i].empty())
-            out.emplace_back(pluvora::text::Trim(table.cell(kColNumber, static_cast<int>(i) + 1)), failed[i]);
-    return out;
-}
+// The design checks of every segment, read once: the segments that fail one (trimmed
+// segment number, failed checks) and those without a velocity (not calculated, or the pass
+// stopped before them), which the checks leave out and the section names rather than
+// letting them pass.
+struct SegmentCheckSummary {
+    std::vector<std::pair<std::string, std::vector<DesignFinding>>> failing;
+    std::vector<std::string> unchecked;
+};
 
-// The segments without a velocity (not calculated, or the pass stopped before them): the
-// checks leave them out, and the section says so rather than letting them pass.
-std::vector<std::string> uncheckedSegments(const SegmentTable& table) {
-    std::vector<std::string> out;
-    for (int r = 1; r < table.rowCount(); ++r)
-        if (checkSegment(table, r).empty()) out.push_back(pluvora::text::Trim(table.cell(kColNumber, r)));
+SegmentCheckSummary summarizeChecks(const SegmentTable& table) {
+    SegmentCheckSummary out;
+    for (int r = 1; r < table.rowCount(); ++r) {
+        std::vector<DesignFinding> all = checkSegment(table, r);
+        std::string number = pluvora::text::Trim(table.cell(kColNumber, r));
+        if (all.empty()) {
+            out.unchecked.push_back(std::move(number));
+            continue;
+        }
+        std::erase_if(all, [](const DesignFinding& f) { return f.passed; });
+        if (!all.empty()) out.failing.emplace_back(std::move(number), std::move(all));
+    }
     return out;
 }
 
@@ -309,24 +314,26 @@ int runDetail(const Args& args, bool json) {
             o["notes"] = std::move(list);
         }
         if (checks) {
+            const SegmentCheckSummary summary = summarizeChecks(table);
             Json list = Json::array();
-            for (const auto& [segment, failed] : failedSegments(table))
+            for (const auto& [segment, failed] : summary.failing)
                 list.push_back(Json{{"segment", segment}, {"failed", designChecksJson(failed)}});
             o["design_checks"] = std::move(list);
-            o["design_checks_unchecked"] = uncheckedSegments(table);
+            o["design_checks_unchecked"] = summary.unchecked;
         }
         printResult(o, true);
     } else {
         printTable(table, notes);
         if (checks) {
             std::string out = std::string(kDesignCheckHeading) + "\n";
-            const auto failing = failedSegments(table);
-            for (const auto& [segment, failed] : failing)
+            const SegmentCheckSummary summary = summarizeChecks(table);
+            for (const auto& [segment, failed] : summary.failing)
                 out += "管段 " + segment + ": " + findingsText(failed) + "\n";
-            const auto unchecked = uncheckedSegments(table);
-            const bool noneChecked = static_cast<int>(unchecked.size()) == table.dataRowCount();
-            if (failing.empty() && !noneChecked) out += unchecked.empty() ? "各管段均满足所列校核\n" : "其余管段均满足所列校核\n";
-            if (!unchecked.empty()) out += "注：管段 " + joinedSegments(unchecked) + " 未求得流速，不作校核\n";
+            const bool noneChecked = static_cast<int>(summary.unchecked.size()) == table.dataRowCount();
+            if (summary.failing.empty() && !noneChecked)
+                out += summary.unchecked.empty() ? "各管段均满足所列校核\n" : "其余管段均满足所列校核\n";
+            if (!summary.unchecked.empty())
+                out += "注：管段 " + joinedSegments(summary.unchecked) + " 未求得流速，不作校核\n";
             std::cout << out;
             std::cout.flush();
         }

@@ -135,11 +135,10 @@ void applyConduit(TAllData& d, const ConduitInput& in, const ConduitResult& r) {
     }
 }
 
-void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
+// g: the joins; a chain is rows 1..N, each row's single incoming segment the row above.
+void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPassServices& services) {
     const int n = t.dataRowCount();
     auto cellNumber = [&](int col, int row) { return number(t.cell(col, row)); };
-    // The joins; a chain is rows 1..N, each row's single incoming segment the row above.
-    const SegmentGraph g = buildSegmentGraph(t);
     const bool network = t.hasEditedNodes();
 
     // Total length; areas passed on and the total area (the outlets' areas).
@@ -269,9 +268,9 @@ void runPass(SegmentTable& t, TAllData& d, const DetailPassServices& services) {
 void CalcDetailSegments(SegmentTable& table, TAllData& data, const DetailPassServices& services) {
     if (table.isEmpty()) return;
     // A network that is no forest is refused before anything is written.
-    buildSegmentGraph(table);
+    const SegmentGraph graph = buildSegmentGraph(table);
     try {
-        runPass(table, data, services);
+        runPass(table, graph, data, services);
     } catch (const DetailPassError&) {
         throw;
     } catch (const std::exception& e) {
