@@ -1,11 +1,11 @@
 #include "app/Settings.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <system_error>
 
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "text/Text.h"
 
 namespace pluvora::app {
@@ -23,11 +23,7 @@ int readInt(const platform::IniFile& ini, const char* section, const char* key, 
 
 }  // namespace
 
-std::filesystem::path userConfigFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config";
-    return std::filesystem::current_path() / ".config";
-}
+std::filesystem::path userConfigFolder() { return platform::xdgBaseFolder("XDG_CONFIG_HOME", ".config"); }
 
 std::filesystem::path settingsFolderIn(const std::filesystem::path& base) { return base / "Merrowby" / "Ombrix"; }
 

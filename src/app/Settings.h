@@ -54,7 +54,8 @@ std::optional<int> restoredPipeIndex(const StoredSettings& settings, calc::CalcM
 // The formula selector's index in a list of listSize entries; −1 (none) outside it.
 int restoredFormulaIndex(const StoredSettings& settings, int listSize);
 
-// The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config.
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// $HOME/.config (platform::xdgBaseFolder).
 std::filesystem::path userConfigFolder();
 // The settings folder "Merrowby/Ombrix" inside base (default: userConfigFolder()).
 std::filesystem::path settingsFolderIn(const std::filesystem::path& base);

@@ -29,8 +29,8 @@ fs::path programFolderFor(const fs::path& executableFolder) {
 
 fs::path programFolder() { return programFolderFor(executableFolder()); }
 
-fs::path userDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "pluvora";
+fs::path xdgBaseFolder(const char* variable, const fs::path& underHome) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/') return xdg;
     fs::path home;
     if (const char* h = std::getenv("HOME"); h && *h) {
         home = h;
@@ -39,8 +39,10 @@ fs::path userDataFolder() {
     } else {
         home = fs::temp_directory_path();
     }
-    return home / ".local" / "share" / "pluvora";
+    return home / underHome;
 }
+
+fs::path userDataFolder() { return xdgBaseFolder("XDG_DATA_HOME", fs::path(".local") / "share") / "pluvora"; }
 
 bool programFolderWritable(const fs::path& folder) {
     struct stat st {};

@@ -34,6 +34,11 @@ std::filesystem::path programFolderFor(const std::filesystem::path& executableFo
 // The program folder of the running program.
 std::filesystem::path programFolder();
 
+// A base folder of the XDG rule: the variable's value when it is an absolute path, else
+// underHome inside the home folder ($HOME, else the password entry's). E.g.
+// xdgBaseFolder("XDG_CONFIG_HOME", ".config").
+std::filesystem::path xdgBaseFolder(const char* variable, const std::filesystem::path& underHome);
+
 // The per-user data folder: $XDG_DATA_HOME/pluvora when XDG_DATA_HOME is an absolute path,
 // else $HOME/.local/share/pluvora. Not created here.
 std::filesystem::path userDataFolder();
