@@ -238,19 +238,19 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
                   std::to_string(groundTexts.size()) + "个标高，两行的字段数应相同");
     if (upNodes) {
         // Explicit nodes: the segment numbers read "起点-终点".
-        const int rows = loaded.rowCount();
-        std::vector<SegmentNodes> nodes;
-        for (int r = 1; r < rows; ++r) nodes.push_back({loaded.cell(kColUpNode, r), loaded.cell(kColDownNode, r)});
-        const std::vector<std::string> numbers = [&] {
-            std::vector<std::string> v;
-            for (int r = 1; r < rows; ++r) v.push_back(loaded.cell(kColNumber, r));
-            return v;
-        }();
-        loaded.markNodesEdited();
-        for (int r = 1; r < rows; ++r) {
-            loaded.setSegmentNodes(r, nodes[static_cast<std::size_t>(r - 1)].upstream, nodes[static_cast<std::size_t>(r - 1)].downstream);
+        // Read every row before the first setSegmentNodes makes the table a network (which
+        // numbers the rows without nodes).
+        struct Saved {
+            std::string up, down, number;
+        };
+        std::vector<Saved> saved;
+        for (int r = 1; r < loaded.rowCount(); ++r)
+            saved.push_back({loaded.cell(kColUpNode, r), loaded.cell(kColDownNode, r), loaded.cell(kColNumber, r)});
+        for (int r = 1; r < loaded.rowCount(); ++r) {
+            const Saved& row = saved[static_cast<std::size_t>(r - 1)];
+            loaded.setSegmentNodes(r, row.up, row.down);
             // The number as saved, which is what the program wrote for these nodes.
-            loaded.setCell(kColNumber, r, numbers[static_cast<std::size_t>(r - 1)]);
+            loaded.setCell(kColNumber, r, row.number);
         }
     }
     for (std::size_t i = 0; i < nodeNames.size(); ++i) loaded.setGroundElevation(nodeNames[i], groundTexts[i]);

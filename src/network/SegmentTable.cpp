@@ -1,5 +1,6 @@
 #include "network/SegmentTable.h"
 
+#include <charconv>
 #include <stdexcept>
 #include <utility>
 
@@ -108,13 +109,7 @@ void SegmentTable::shiftChainGround(int from, int by) {
     std::map<std::string, std::string> moved;
     for (auto& [key, value] : ground_) {
         int k = 0;
-        try {
-            std::size_t used = 0;
-            k = std::stoi(key, &used);
-            if (used != key.size()) k = 0;
-        } catch (const std::exception&) {
-            k = 0;
-        }
+        std::from_chars(key.data(), key.data() + key.size(), k);  // k stays 0 when no number
         if (k <= 0 || std::to_string(k) != key || k < from) {
             moved.emplace(key, value);
         } else if (by < 0 && k == from) {

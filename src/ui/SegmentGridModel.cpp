@@ -7,14 +7,13 @@
 using namespace pluvora::network;
 
 namespace {
-QString q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 QString q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 }  // namespace
 
 SegmentGridModel::SegmentGridModel(SegmentTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table), showsNodes_(showsNodes()) {}
 
-bool SegmentGridModel::showsNodes() const { return table_.hasEditedNodes() || !table_.groundElevations().empty(); }
+bool SegmentGridModel::showsNodes() const { return !table_.isPureChain(); }
 
 int SegmentGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : table_.dataRowCount(); }
 
