@@ -355,4 +355,18 @@ std::vector<FormulaProvenance> FormulaDatabase::provenanceOfCity(const std::stri
     return out;
 }
 
+std::vector<StormPeakRow> FormulaDatabase::stormPeaksOfCity(const std::string& province, const std::string& city) {
+    {
+        Statement table(handle(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name='stormpeak'");
+        if (!table.next()) return {};
+    }
+    Statement s(handle(),
+                "SELECT r, tmin, tmax, source, via FROM stormpeak "
+                "WHERE city=?1 AND province=?2 ORDER BY tmin, tmax, rowid");
+    s.bind(1, city).bind(2, province);
+    std::vector<StormPeakRow> out;
+    while (s.next()) out.push_back({s.real(0), s.real(1), s.real(2), s.text(3), s.text(4)});
+    return out;
+}
+
 }  // namespace pluvora::database

@@ -101,6 +101,16 @@ struct FormulaProvenance {
     std::string checked;  // an independent second source giving the same coefficients; empty: none
 };
 
+// A published rain-peak coefficient r of a city's design storm (table stormpeak), with the
+// storm durations it serves (min) and where it comes from.
+struct StormPeakRow {
+    double r = 0;
+    double fromDuration_min = 0;
+    double toDuration_min = 0;
+    std::string source;
+    std::string via;
+};
+
 class FormulaDatabase {
 public:
     // Copies the shipped database (resource "STORM") to a new temporary file; the
@@ -157,6 +167,10 @@ public:
     // the publication, the transcription it was read through and the independent check
     // (empty texts where the data names none).
     std::vector<FormulaProvenance> provenanceOfCity(const std::string& province, const std::string& city);
+
+    // The rain-peak coefficients of a city, ascending duration; none when the database has no
+    // table stormpeak (an older or a test database).
+    std::vector<StormPeakRow> stormPeaksOfCity(const std::string& province, const std::string& city);
 
 private:
     sqlite3* handle();
