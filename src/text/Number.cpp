@@ -84,6 +84,8 @@ std::string fixedText(double value, int decimals) {
 }  // namespace
 
 double RoundHalfUp(int decimals, double value) {
+    // A negative value rounds as the mirror of its magnitude: -0.4996 → -0.500, not -0.499.
+    if (value < 0) return -RoundHalfUp(decimals, -value);
     const double p = powerOfTen(decimals);
     const double b = value * p;
     double t = std::trunc(b);

@@ -28,10 +28,11 @@ std::optional<double> tryTextToFloat(std::string_view text);
 // The same; throws ConversionError when the text is no number (also for an empty text).
 double textToFloat(std::string_view text);
 
-// Rounds half up to the given number of decimals (0 to 4 in use): b = x·10^decimals as a
-// double, its integer part plus one when the fractional part of b is 0.5 or more, divided
-// back. Meant for values that are never negative; a negative value is cut toward zero
-// unless its fraction says otherwise (it never does, the fraction is then negative).
+// Rounds half away from zero to the given number of decimals (0 to 4 in use): b = |x|·10^decimals
+// as a double, its integer part plus one when the fractional part of b is 0.5 or more,
+// divided back, with the sign of x. A negative value is the mirror of its magnitude
+// (−0.4996 → −0.5 at 3 decimals, −2.5 → −3 at 0): inverts below datum zero are rounded like
+// those above it.
 double RoundHalfUp(int decimals, double value);
 
 // The fixed-decimal text: RoundHalfUp(decimals, value) with at least one integer digit,

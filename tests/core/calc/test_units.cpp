@@ -78,6 +78,14 @@ TEST(RoundHalfUp, RoundsHalvesUpOnTheScaledDouble) {
         {2, 1.005, 1},      // 1.005·100 = 100.49999999999999 as a double: stays down
         {2, 0, 0},
         {2, 12345.678, 12345.68},
+        // Negative values: the mirror of the positive rule, half away from zero.
+        {3, -0.4996, -0.5},   // |x|·1000 = 499.6, fraction 0.6 ≥ 0.5 → 500 → −0.500
+        {3, -0.4994, -0.499}, // 499.4: fraction below one half, stays
+        {0, -2.5, -3},        // an exact half goes away from zero
+        {0, -2.4999, -2},
+        {2, -0.125, -0.13},
+        {3, -1.0098, -1.01},  // 1009.8 → 1010
+        {2, -1.005, -1},      // 100.49999999999999 as a double: stays, as for +1.005
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(RoundHalfUp(c.decimals, c.value), c.want) << c.decimals << " decimals of " << c.value;
@@ -103,6 +111,11 @@ TEST(FormatFixed, ExactlyTheGivenDecimalsAfterRoundingHalfUp) {
         {4, 0.0000499, "0.0000"},
         {2, 1234567.891, "1234567.89"},  // no thousands separator
         {3, 0.043, "0.043"},
+        // Negative values, half away from zero like the positive ones.
+        {3, -0.4996, "-0.500"},  // not "-0.499"
+        {3, -1.0098, "-1.010"},  // not "-1.009"
+        {1, -0.05, "-0.1"},
+        {2, -0.004, "0.00"},     // rounds to zero: no minus sign
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.decimals, c.value), c.want) << c.decimals << " of " << c.value;
 }
