@@ -46,6 +46,11 @@ const std::vector<DesignLimit> kLimits = {
      "第5.2.5条第1款", "最大设计流速：金属管道宜为10.0m/s"},
     {DesignCheckKind::NonMetalPipeMaxVelocity, "非金属管道流速", 5.0, "m/s", LimitSense::AtMost, "GB 50014-2021",
      "第5.2.5条第2款", "最大设计流速：非金属管道宜为5.0m/s，经试验验证可适当提高"},
+    // The figure is the ratio of full-pipe capacity to design flow (the flow itself differs
+    // per segment): a pipe computed full that carries less than its design flow is no full
+    // pipe any more.
+    {DesignCheckKind::PipeCapacity, "雨水管道满流排水能力", 1.0, "L/s", LimitSense::AtLeast, "GB 50014-2021",
+     "第5.2.4条第2款", "雨水管道和合流管道应按满流计算：满流排水能力不小于设计流量"},
 };
 
 // The shipped pipe materials by class.
@@ -88,6 +93,7 @@ const DesignLimit& designLimit(DesignCheckKind kind) {
 
 // A fill ratio reads with one decimal ("1.0"), everything else in general number text.
 std::string DesignFinding::valueText() const {
+    if (kind == DesignCheckKind::PipeCapacity) return FormatGeneral(value) + "L/s";
     if (kind == DesignCheckKind::PipeFullFlow) return text::FormatFixed(1, value);
     return FormatGeneral(value) + limit().unit;
 }
@@ -95,6 +101,7 @@ std::string DesignFinding::valueText() const {
 std::string DesignFinding::limitText() const {
     const DesignLimit& l = limit();
     if (kind == DesignCheckKind::PipeFullFlow) return senseSign(l.sense) + text::FormatFixed(1, l.limit) + "（满流）";
+    if (kind == DesignCheckKind::PipeCapacity) return senseSign(l.sense) + std::string("设计流量") + FormatGeneral(reference) + l.unit;
     return senseSign(l.sense) + FormatGeneral(l.limit) + l.unit;
 }
 
@@ -149,6 +156,17 @@ DesignCheckResult checkPipeVelocity(const std::string& material, double velocity
         break;
     }
     return r;
+}
+
+DesignFinding checkPipeCapacity(double capacity_ls, double designFlow_ls) {
+    DesignFinding f;
+    f.kind = DesignCheckKind::PipeCapacity;
+    f.value = capacity_ls;
+    f.reference = designFlow_ls;
+    // Compared at the design flow's two decimals: a pipe the pass sized for the unrounded
+    // flow is not failed by the last digit of two rounded texts.
+    f.passed = RoundHalfUp(2, capacity_ls) >= RoundHalfUp(2, designFlow_ls);
+    return f;
 }
 
 DesignCheckResult checkChannelVelocity(double velocity_ms) {

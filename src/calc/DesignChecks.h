@@ -34,6 +34,7 @@ enum class DesignCheckKind {
     ChannelMinVelocity,    // open channel, velocity, minimum
     MetalPipeMaxVelocity,  // metal pipe, velocity, maximum
     NonMetalPipeMaxVelocity,  // non-metal pipe, velocity, maximum
+    PipeCapacity,          // rain-water pipe, full-pipe capacity against the design flow
 };
 
 // How the value must stand to the limit: AtLeast (不小于) passes at value ≥ limit, AtMost
@@ -63,6 +64,8 @@ struct DesignFinding {
     DesignCheckKind kind = DesignCheckKind::PipeMinVelocity;
     double value = 0;  // the value checked, in the limit's unit
     bool passed = true;
+    // PipeCapacity: the design flow the capacity (value, L/s) must reach, L/s.
+    double reference = 0;
 
     const DesignLimit& limit() const { return designLimit(kind); }
     // "0.97m/s"; a fill ratio "1.0"
@@ -96,6 +99,10 @@ DesignFinding checkLimit(DesignCheckKind kind, double value);
 // (left out with a note when the material is of no known class). The velocity is rounded
 // to two decimals first, as the report and the segment table show it.
 DesignCheckResult checkPipeVelocity(const std::string& material, double velocity_ms);
+// A rain-water pipe designed full: its full-pipe capacity must carry the design flow, both
+// as the segment table shows them (L/s), compared at the design flow's two decimals; passes
+// at capacity = design flow (99.995 against 100.00 passes, 99.994 fails).
+DesignFinding checkPipeCapacity(double capacity_ls, double designFlow_ls);
 // An open channel: the minimum velocity (rounded to two decimals first).
 DesignCheckResult checkChannelVelocity(double velocity_ms);
 

@@ -9,7 +9,8 @@ Json designChecksJson(const std::vector<calc::DesignFinding>& findings) {
         Json o = Json::object();
         o["check"] = l.subject;
         o["value"] = f.value;
-        o["limit"] = l.limit;
+        // A capacity is held against its segment's design flow, in the limit's unit (L/s).
+        o["limit"] = f.kind == calc::DesignCheckKind::PipeCapacity ? f.reference : l.limit;
         o["unit"] = l.unit;
         o["rule"] = f.limitText();
         o["passed"] = f.passed;

@@ -11,9 +11,14 @@ std::vector<calc::DesignFinding> checkSegment(const SegmentTable& table, int row
     const auto velocity = text::tryTextToFloat(text::TrimView(table.cell(kColVelocity, row)));
     if (!velocity) return {};
     const std::string& material = table.cell(kColMaterial, row);
-    const calc::DesignCheckResult r = isChannelText(material)
-                                          ? calc::checkChannelVelocity(*velocity)
-                                          : calc::checkPipeVelocity(text::Trim(material), *velocity);
+    const bool channel = isChannelText(material);
+    calc::DesignCheckResult r =
+        channel ? calc::checkChannelVelocity(*velocity) : calc::checkPipeVelocity(text::Trim(material), *velocity);
+    if (!channel) {
+        const auto capacity = text::tryTextToFloat(text::TrimView(table.cell(kColCapacity, row)));
+        const auto flow = text::tryTextToFloat(text::TrimView(table.cell(kColDesignFlow, row)));
+        if (capacity && flow) r.findings.push_back(calc::checkPipeCapacity(*capacity, *flow));
+    }
     return r.findings;
 }
 

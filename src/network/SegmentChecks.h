@@ -6,7 +6,9 @@
 // Per segment:
 //   - pipe (column 13 a pipe material): the full-pipe velocity (column 17) against the
 //     minimum for rain-water pipes and the maximum for the material's class (metal /
-//     non-metal; a material of neither class is not held against a maximum);
+//     non-metal; a material of neither class is not held against a maximum), and its
+//     full-pipe capacity (column 18) against the design flow (column 12): a pipe designed
+//     full that carries less than its flow (a 复算 at too small a slope or diameter) fails;
 //   - open channel (column 13 "矩形明沟 …" / "梯形明沟 …"): the velocity against the minimum
 //     for open channels.
 // A segment without a velocity (not calculated yet, or its calculation stopped) is not

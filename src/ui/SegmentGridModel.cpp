@@ -45,6 +45,7 @@ int SegmentGridModel::markedColumn(pluvora::calc::DesignCheckKind kind) {
     case DesignCheckKind::ChannelMinVelocity:
     case DesignCheckKind::MetalPipeMaxVelocity:
     case DesignCheckKind::NonMetalPipeMaxVelocity: return kColVelocity;
+    case DesignCheckKind::PipeCapacity: return kColCapacity;
     case DesignCheckKind::PipeFullFlow: break;
     }
     return kColNumber;

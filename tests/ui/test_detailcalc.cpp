@@ -254,6 +254,35 @@ private slots:
         QCOMPARE(gridTexts(), without);
     }
 
+    // The grid marks the failed checks of every row, the last one too, each in its column:
+    // velocities in 17, a capacity below the design flow in 18 (排水能力). Design flow 100.00
+    // L/s in every row; 塑料管 (non-metal).
+    //   row 1: 1.00 m/s, 120.000 L/s  passes
+    //   row 2: 1.00 m/s,  84.433 L/s  capacity below the flow: 2:18
+    //   row 3: 0.50 m/s,  99.994 L/s  below 0.75 m/s and below the flow: 3:17, 3:18
+    void gridMarksTheFailedChecksOfEveryRow() {
+        using namespace pluvora::network;
+        SegmentTable t;
+        t.setRowCount(4);
+        const char* rows[][2] = {{"1.00", "120.000"}, {"1.00", "84.433"}, {"0.50", "99.994"}};
+        for (int r = 1; r <= 3; ++r) {
+            t.setCell(kColNumber, r, std::to_string(r) + "-" + std::to_string(r + 1));
+            t.setCell(kColMaterial, r, "塑料管");
+            t.setCell(kColDesignFlow, r, "100.00");
+            t.setCell(kColVelocity, r, rows[r - 1][0]);
+            t.setCell(kColCapacity, r, rows[r - 1][1]);
+        }
+        SegmentGridModel model(t, nullptr);
+        model.setDesignChecks(true);
+        QStringList marked;
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int c = 1; c < kSegmentColumns; ++c)
+                if (model.data(model.index(row, c), Qt::BackgroundRole).isValid()) marked << QString("%1:%2").arg(row + 1).arg(c);
+        QCOMPARE(marked, (QStringList{"2:18", "3:17", "3:18"}));
+        QCOMPARE(model.data(model.index(1, 18), Qt::ToolTipRole).toString(),
+                 s("雨水管道满流排水能力84.433L/s，应≥设计流量100L/s（GB 50014-2021 第5.2.4条第2款）"));
+    }
+
     // Delete asks first (Cancel is the default); moving stops at the ends; column 0 stays.
     void deleteAndMove() {
         auto r = rig();

@@ -33,6 +33,7 @@ TEST(DesignLimits, EachKindHasItsFigureAndClause) {
         {DesignCheckKind::ChannelMinVelocity, 0.4, LimitSense::AtLeast, "第5.2.7条第3款"},
         {DesignCheckKind::MetalPipeMaxVelocity, 10.0, LimitSense::AtMost, "第5.2.5条第1款"},
         {DesignCheckKind::NonMetalPipeMaxVelocity, 5.0, LimitSense::AtMost, "第5.2.5条第2款"},
+        {DesignCheckKind::PipeCapacity, 1.0, LimitSense::AtLeast, "第5.2.4条第2款"},  // capacity / design flow
     };
     ASSERT_EQ(designLimits().size(), std::size(rows));
     for (const auto& row : rows) {

@@ -18,6 +18,7 @@ struct Row {
     const char* velocity;  // column 17
     std::vector<K> failed;
     std::size_t checked;   // checks made, passed or not
+    const char* capacity = "";  // column 18; the design flow of every row is 100.00 L/s
 };
 
 // Pipes and channels at and around their limits, a row not calculated, a material of no
@@ -35,6 +36,12 @@ const Row kRows[] = {
     {"塑料管", "", {}, 0},                      // not calculated
     {"陶土管", "0.50", {K::PipeMinVelocity}, 1}, // no class: only the minimum
     {" 钢管 ", " 12.00 ", {K::MetalPipeMaxVelocity}, 2},
+    // Full-pipe capacity against the design flow of 100.00 L/s, at its two decimals:
+    // 99.995 → 100.00 passes, 99.994 → 99.99 fails.
+    {"塑料管", "0.80", {}, 3, "99.995"},
+    {"塑料管", "0.80", {K::PipeCapacity}, 3, "99.994"},
+    {"塑料管", "0.38", {K::PipeMinVelocity, K::PipeCapacity}, 3, "84.433"},
+    {"矩形明沟 n=0.013", "0.50", {}, 1, "50.000"},  // channels: the velocity only
 };
 
 network::SegmentTable tableOf(const Row* rows, std::size_t count) {
@@ -46,6 +53,7 @@ network::SegmentTable tableOf(const Row* rows, std::size_t count) {
         t.setCell(network::kColMaterial, row, rows[i].material);
         t.setCell(network::kColVelocity, row, rows[i].velocity);
         t.setCell(network::kColDesignFlow, row, "100.00");
+        t.setCell(network::kColCapacity, row, rows[i].capacity);
     }
     return t;
 }
@@ -74,6 +82,8 @@ TEST(SegmentChecks, TextsNameValueLimitAndClause) {
     EXPECT_EQ(network::findingsText(failed[6]), "明渠流速0.39m/s，应≥0.4m/s（GB 50014-2021 第5.2.7条第3款）");
     EXPECT_EQ(network::findingsText(failed[3]), "金属管道流速10.01m/s，应≤10m/s（GB 50014-2021 第5.2.5条第1款）");
     EXPECT_EQ(network::findingsText(failed[1]), "");
+    EXPECT_EQ(network::findingsText(failed[13]),
+              "雨水管道满流排水能力99.994L/s，应≥设计流量100L/s（GB 50014-2021 第5.2.4条第2款）");
 
     // Two failures of one segment are joined.
     std::vector<calc::DesignFinding> two = {calc::checkLimit(K::PipeMinVelocity, 0.5),

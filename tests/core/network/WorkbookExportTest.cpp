@@ -265,7 +265,8 @@ TEST_F(WorkbookExportTest, DesignCheckColumnAfterTheLastOne) {
     on.designChecks = true;
     fs::path out = exportDetailWorkbook(t, on, dir_ / "checks.xlsx");
     EXPECT_EQ(checkWorkbook(out, {"rows=6", "lastcol=U", "U13=规范校核", "U14=" + slow, "U15=" + fast, "U16=", "U17=",
-                                  "U18=", "U19=", "R14#0.62", "R15#5.01", "V13=", "V14="}),
+                                  "U18=", "U19=", "R14#0.62", "R15#5.01", "V13=", "V14=", "width:U=60",
+                                  "spans=1:21"}),
               "ok");
     // Off: the described layout, nothing after T.
     fs::path off = exportDetailWorkbook(t, info_, dir_ / "nochecks.xlsx");
@@ -275,6 +276,8 @@ TEST_F(WorkbookExportTest, DesignCheckColumnAfterTheLastOne) {
     t.setSegmentNodes(2, "2", "J1");
     fs::path net = exportDetailWorkbook(t, on, dir_ / "net-checks.xlsx");
     EXPECT_EQ(checkWorkbook(net, {"rows=6", "lastcol=AA", "U13=起点", "Z13=终点管内底\n标高（m）", "AA13=规范校核",
-                                  "AA14=" + slow, "AA15=" + fast, "AA16=", "V15=J1"}),
+                                  "AA14=" + slow, "AA15=" + fast, "AA16=", "V15=J1",
+                                  // The wide column and the header's cells are those of AA (27), not Z (26).
+                                  "width:AA=60", "spans=1:27"}),
               "ok");
 }

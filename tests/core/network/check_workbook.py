@@ -14,6 +14,8 @@ Expectations (one argument each):
   CELL@FORMAT the cell's number format
   rows=N      the sheet has N segment rows (14 .. 13 + N)
   lastcol=X   the print area ends at column X (default T; Z with the node columns)
+  width:X=N   column X has the width N
+  spans=A:B   the header row 13 declares the cells of columns A to B
 Prints one line per failed check and exits 1 if any failed; exits 0 and prints "ok".
 """
 import re
@@ -93,6 +95,19 @@ def main():
 
     for arg in sys.argv[2:]:
         if arg.startswith("lastcol="):
+            continue
+        if arg.startswith("width:"):
+            col, want = arg[len("width:"):].split("=", 1)
+            if ws.column_dimensions[col].width != float(want):
+                fail(f"column {col} width {ws.column_dimensions[col].width}, expected {want}")
+            continue
+        if arg.startswith("spans="):
+            with zipfile.ZipFile(sys.argv[1]) as z:
+                sheet = z.read("xl/worksheets/sheet1.xml").decode("utf-8")
+            m = re.search(r'<row r="13"[^>]*?spans="([^"]*)"', sheet)
+            got = m.group(1) if m else None
+            if got != arg[len("spans="):]:
+                fail(f"header row spans {got!r}, expected {arg[len('spans='):]!r}")
             continue
         m = re.match(r"^([A-Z]+\d+|rows)([=#@])(.*)$", arg, re.S)
         if not m:
