@@ -15,7 +15,8 @@
 // balloon text.
 //
 // Networks (version 1.20 files with nodes or ground elevations): after the pass the inverts
-// are computed with --cover M (minimum cover, default 0.7) and --max-depth M; the table
+// are computed with --cover M (minimum cover, default 0.7), --freeboard M (open channels,
+// default 0.2) and --max-depth M; the table
 // printed has the 24 columns (the nodes and the inverts after the 20 described ones), then
 // one line "注意\t<note>" per invert note; --json rows carry the 24 cells and a key "notes"
 // follows. A pure chain prints and writes exactly as before.
@@ -116,6 +117,10 @@ InvertSettings invertSettings(const Args& args) {
         if (!(*cover >= 0)) throw UsageError("--cover must be a depth of 0 m or more");
         s.minCover_m = *cover;
     }
+    if (auto freeboard = args.number("--freeboard")) {
+        if (!(*freeboard >= 0)) throw UsageError("--freeboard must be a height of 0 m or more");
+        s.freeboard_m = *freeboard;
+    }
     if (auto depth = args.number("--max-depth")) {
         if (!(*depth > 0)) throw UsageError("--max-depth must be a depth above 0 m");
         s.maxDepth_m = *depth;
@@ -125,6 +130,8 @@ InvertSettings invertSettings(const Args& args) {
 
 void declareInvertOptions(CLI::App& app) {
     addOption(app, "--cover", "minimum cover over the pipe crown for the inverts (default 0.7)")->type_name("M");
+    addOption(app, "--freeboard", "open channels: the water surface at least this far below the ground (default 0.2)")
+        ->type_name("M");
     addOption(app, "--max-depth", "warn where an invert lies deeper than this below the ground")->type_name("M");
 }
 

@@ -167,13 +167,31 @@ fs::path saveDetailFile(const SegmentTable& table, const fs::path& chosen) {
     return saveDetailFile(table, chosen, build::kMakerUrl);
 }
 
-void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
-    std::string text;
+// The file's text: as its byte-order mark says; without one GBK, as the program writes it,
+// or UTF-8 when only UTF-8 reads the header mark (a file an editor saved as UTF-8 without
+// a mark). Anything else is no detailed data file.
+static std::string decodeDetailText(std::string_view bytes) {
+    bool marked = false;
     try {
-        text = platform::decodeText(bytes).utf8;
+        const platform::DecodedText d = platform::decodeText(bytes);
+        marked = d.encoding != platform::TextEncoding::Gbk;
+        if (marked || d.utf8.find(kHeaderMark) != std::string::npos) return d.utf8;
     } catch (const platform::EncodingError&) {
-        refuse();
+        marked = bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
     }
+    if (!marked) {
+        try {
+            // Read with a UTF-8 mark put in front: validated as UTF-8.
+            std::string utf8 = platform::decodeText("\xEF\xBB\xBF" + std::string(bytes)).utf8;
+            if (utf8.find(kHeaderMark) != std::string::npos) return utf8;
+        } catch (const platform::EncodingError&) {
+        }
+    }
+    refuse();
+}
+
+void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
+    const std::string text = decodeDetailText(bytes);
     // A NUL byte means binary content, never a text table.
     if (text.find('\0') != std::string::npos) refuse();
     std::vector<std::string> lines = splitLines(text);
@@ -254,8 +272,7 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
         }
     }
     for (std::size_t i = 0; i < nodeNames.size(); ++i) loaded.setGroundElevation(nodeNames[i], groundTexts[i]);
-    loaded.totalPipeLength = table.totalPipeLength;
-    loaded.totalAreaNum = table.totalAreaNum;
+    loaded.updateTotals();
     table = std::move(loaded);
 }
 

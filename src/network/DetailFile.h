@@ -5,7 +5,7 @@
 // columns 0..19, each the header text followed by one field per data row, separated by
 // ",". A field holding a blank, a control character, a double quote or a comma is
 // quoted with inner quotes doubled. Version 1.00 (read only) lacks the column
-// "附加流量L/s". Readers accept a UTF-8 or UTF-16 byte-order mark.
+// "附加流量L/s". Readers accept a UTF-8 or UTF-16 byte-order mark, and UTF-8 without one.
 //
 // Version 1.20 (written for every table that is no pure chain: edited nodes or any ground
 // elevation): line 1 reads "版本号1.20"; lines 2..21 as in 1.10; then, for a network, the
@@ -68,7 +68,9 @@ std::filesystem::path saveDetailFile(const SegmentTable& table, const std::files
 // DetailFileError with the caption "错误" and leave the table unchanged: kNotADetailFile
 // for a file without the header mark (or no text at all); for a missing file, a folder or
 // an unreadable file what the system found, with the path; for a data file whose lines
-// do not fit together the line and the field counts. The totals are not touched.
+// do not fit together the line and the field counts. The totals are those of the rows
+// loaded (SegmentTable::updateTotals), shown at once. The text is read as its byte-order
+// mark says; without one as GBK, or as UTF-8 when only UTF-8 reads the header mark.
 void loadDetailFile(const std::filesystem::path& path, SegmentTable& table);
 // The same from the file's bytes.
 void loadDetailBytes(std::string_view bytes, SegmentTable& table);

@@ -46,6 +46,14 @@ std::string pipeTooSmall(const std::string& no) {
 std::string channelTooDeep(const std::string& no) {
     return "管段\"" + text::Excerpt(no) + "\"有效水深大于100m，\r\n请增加沟宽或者更换管材！";
 }
+// The main calculation's message for one segment, naming it: "出错：没有对应的公式" →
+// "出错：管段"2-3"，没有对应的公式".
+std::string segmentMessage(const std::string& no, const std::string& message) {
+    const std::string named = "管段\"" + text::Excerpt(no) + "\"，";
+    const std::string prefix = calc::kErrorPrefix;
+    if (message.rfind(prefix, 0) == 0) return prefix + named + message.substr(prefix.size());
+    return named + message;
+}
 std::string missingDiameter(const std::string& no) { return "在管段\"" + text::Excerpt(no) + "\"发现错误管径数据，请检查或先初算"; }
 std::string missingDepth(const std::string& no) { return "在管段\"" + text::Excerpt(no) + "\"发现错误有效水深，请检查或先初算"; }
 
@@ -136,10 +144,11 @@ void applyConduit(TAllData& d, const ConduitInput& in, const ConduitResult& r) {
 }
 
 // g: the joins; a chain is rows 1..N, each row's single incoming segment the row above.
-void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPassServices& services) {
+// done[r] is set once row r has its results of this pass.
+void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPassServices& services,
+             std::vector<char>& done) {
     const int n = t.dataRowCount();
     auto cellNumber = [&](int col, int row) { return number(t.cell(col, row)); };
-    const bool network = t.hasEditedNodes();
 
     // Total length; areas passed on and the total area (the outlets' areas).
     double length = 0;
@@ -179,14 +188,10 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
         t.setCell(kColAvgRunoff, r, FormatFixed(3, avg));
     }
 
-    // Additional flows: a chain's segment carries its own; a network's segment its own and
-    // those of every segment upstream.
+    // Additional flows: every segment, in a chain or a network alike, carries the outside
+    // flow of its own cell (the user repeats it on the rows below where it goes on).
     std::vector<double> extra(static_cast<std::size_t>(n) + 1, 0);
-    for (int r : g.order) {
-        extra[r] = text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
-        if (network)
-            for (int k : g.incoming[r]) extra[r] += extra[k];
-    }
+    for (int r : g.order) extra[r] = text::tryTextToFloat(t.cell(kColExtraFlow, r)).value_or(0);
 
     for (int r : g.order) {
         // Concentration time: t1 at a head, else the longest time of arrival from above.
@@ -237,7 +242,11 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
         } else {
             d.A_管道材质 = in.material;
         }
-        services.mainCalc(d);
+        try {
+            services.mainCalc(d);
+        } catch (const DetailPassError& e) {
+            throw DetailPassError(segmentMessage(in.number, e.what()));
+        }
         const double q = d.A_暴雨强度_LSha;
         t.setCell(kColIntensity, r, FormatFixed(2, q));
         t.setCell(kColUnitFlow, r, FormatFixed(2, cellNumber(kColAvgRunoff, r) * q));
@@ -260,6 +269,17 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
                   FormatFixed(3, divide(divide(cellNumber(kColLength, r), result.velocity_ms), kSecondsPerMinute)));
         t.setCell(kColVelocity, r, FormatFixed(2, result.velocity_ms));
         t.setCell(kColCapacity, r, FormatFixed(3, result.capacity_ls));
+        done[r] = 1;
+    }
+}
+
+// A pass that stopped leaves no velocity or capacity of an earlier pass in the rows it did
+// not compute: those belong to other flows, and a row without a velocity is not checked.
+void clearUnfinished(SegmentTable& t, const std::vector<char>& done) {
+    for (int r = 1; r <= t.dataRowCount(); ++r) {
+        if (done[r]) continue;
+        t.setCell(kColVelocity, r, "");
+        t.setCell(kColCapacity, r, "");
     }
 }
 
@@ -269,11 +289,14 @@ void CalcDetailSegments(SegmentTable& table, TAllData& data, const DetailPassSer
     if (table.isEmpty()) return;
     // A network that is no forest is refused before anything is written.
     const SegmentGraph graph = buildSegmentGraph(table);
+    std::vector<char> done(static_cast<std::size_t>(table.dataRowCount()) + 1, 0);
     try {
-        runPass(table, graph, data, services);
+        runPass(table, graph, data, services, done);
     } catch (const DetailPassError&) {
+        clearUnfinished(table, done);
         throw;
     } catch (const std::exception& e) {
+        clearUnfinished(table, done);
         throw DetailPassError(std::string("出错：") + e.what());
     }
 }

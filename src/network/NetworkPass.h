@@ -14,8 +14,10 @@
 // A segment's passed area is the sum of own + passed area of every segment ending at its
 // upstream node; its concentration time t1 for a head segment, otherwise the largest
 // (concentration time + flow time) of those segments; its average runoff coefficient is
-// weighted over all upstream area; its design flow adds the additional flows of every
-// segment upstream (a chain adds its own only, as it always did). The total area sums the
+// weighted over all upstream area. Additional flow (附加流量) has one meaning in every
+// table: the flow from outside that this segment carries, as the user worked it out, so a
+// segment's design flow adds its own cell only and rows below repeat it where it goes on
+// (naming a chain's manholes changes no result). The total area sums the
 // outlets. A network that is no forest is refused with NetworkError before anything is
 // written. Inverts: CalcInverts (NetworkTree.h) after the pass.
 //
@@ -37,9 +39,12 @@ class CalcSession;
 
 namespace pluvora::network {
 
-// A pass that stopped at a segment; what() is the message (caption "错误"). The rows above
-// keep their new results, the failing row what the pass had written into it, the rows
-// below their former contents; the totals are written.
+// A pass that stopped at a segment; what() is the message (caption "错误"), naming the
+// segment. The rows above keep their new results, the failing row what the pass had
+// written into it, the rows below their former contents; the totals are written. Every row
+// the pass did not finish (the failing one and those below) has its velocity and capacity
+// emptied: an earlier pass's values there belong to other flows, and a row without a
+// velocity is not checked (SegmentChecks.h).
 class DetailPassError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -152,7 +152,7 @@ std::vector<InvertNote> CalcInverts(SegmentTable& table, const InvertSettings& s
             continue;
         }
         const std::optional<double> groundUp = table.groundElevation(nodes.upstream);
-        const double cover = c.channel ? 0 : settings.minCover_m;
+        const double cover = c.channel ? settings.freeboard_m : settings.minCover_m;
         std::optional<double> up;
         auto lower = [&](double bound) { up = up ? std::min(*up, bound) : bound; };
         if (groundUp) lower(*groundUp - cover - c.coverHeight_m);
@@ -189,6 +189,10 @@ std::vector<InvertNote> CalcInverts(SegmentTable& table, const InvertSettings& s
                 note(InvertNoteKind::ShallowCover, r, *node,
                      segmentName(table, r) + "在节点\"" + text::Excerpt(*node) + "\"处覆土" + metres(coverHere) +
                          "，小于最小覆土" + metres(settings.minCover_m));
+            if (c.channel && coverHere < settings.freeboard_m)
+                note(InvertNoteKind::LowFreeboard, r, *node,
+                     segmentName(table, r) + "在节点\"" + text::Excerpt(*node) + "\"处超高" + metres(coverHere) +
+                         "，小于最小超高" + metres(settings.freeboard_m));
         }
     }
     std::stable_sort(notes.begin(), notes.end(), [](const InvertNote& a, const InvertNote& b) { return a.row < b.row; });

@@ -9,7 +9,8 @@
 // Inverts (管内底标高, m), computed after the pass from the diameters and slopes:
 // - a head segment (no segment ends at its upstream node) starts at
 //     ground − minimum cover − conduit height
-//   (an open channel: ground − channel depth, an open channel has no cover);
+//   (an open channel: ground − freeboard − water depth: an open channel has no cover, its
+//   water surface stays the freeboard below the ground);
 // - downstream invert = upstream invert − length × slope;
 // - at a junction the outgoing segment starts with its crown not above the lowest incoming
 //   crown (crown alignment, a drop where needed), its invert not above any incoming
@@ -65,15 +66,23 @@ SegmentGraph buildSegmentGraph(const SegmentTable& table);
 // figure under carriageways), not a citation; the window lets the user change it.
 inline constexpr double kDefaultMinCover_m = 0.7;
 
+// The default freeboard of an open channel, m: ground (the channel's top) above the design
+// water surface. A plain engineering setting like the cover, not a citation (the clause of
+// the standard on channel freeboard could not be confirmed); the window lets the user
+// change it.
+inline constexpr double kDefaultFreeboard_m = 0.2;
+
 struct InvertSettings {
     double minCover_m = kDefaultMinCover_m;  // ground to the pipe's top
     std::optional<double> maxDepth_m;        // ground to the invert; none: no warning
+    double freeboard_m = kDefaultFreeboard_m;  // open channels: ground to the water surface
 };
 
 enum class InvertNoteKind {
     MissingGround,  // a head segment's node has no ground elevation: no inverts there
     TooDeep,        // ground − invert > maximum depth at a segment's end
     ShallowCover,   // the crown comes closer to the ground than the minimum cover
+    LowFreeboard,   // an open channel's water surface comes closer to the ground than the freeboard
     NoConduit,      // the segment has no diameter or channel depth yet (not computed)
 };
 struct InvertNote {

@@ -45,7 +45,7 @@ const std::array<SegmentFieldSpec, kSegmentFieldCount>& segmentFields() {
         {F::SideSlope, "EditBianPoXiShu", "边坡系数：", "2.00", "边坡系数m=B/H", "", "", "[边坡系数]", false, true},
         {F::Roughness, "EditGouCuCaoXiShu", "粗糙系数：", "0.013", "请输入粗糙系数", "", "", "[粗糙系数]", false, true},
         {F::Slope, "edt_HengGuanPoDu", kSlopeLabelPipe, "10", "请输入管段坡度", "‰(千分)", "", "[管段坡度]", false, true},
-        {F::ExtraFlow, "edt_ZhuanFlow", "附加流量：", "0", "请输入附加流量", "L/s", "计算管段外的转输流量", "[附加流量]",
+        {F::ExtraFlow, "edt_ZhuanFlow", "附加流量：", "0", "请输入附加流量", "L/s", kExtraFlowTooltip, "[附加流量]",
          false, true},
     }};
     return fields;
@@ -172,13 +172,20 @@ SegmentOutcome confirmSegment(const SegmentRequest& request) {
         if (kind == SegmentKind::TrapChannel) checks.push_back(F::SideSlope);
     }
     checks.push_back(F::ReturnPeriod);
-    if (channel && request.mode != SegmentEditMode::Add) checks.push_back(F::Depth);
+    // A channel row no pass has computed has no depth yet: an empty depth leaves it so.
+    const bool depthGiven = !text::TrimView(form[F::Depth]).empty();
+    if (channel && request.mode != SegmentEditMode::Add && depthGiven) checks.push_back(F::Depth);
 
     std::array<double, kSegmentFieldCount> value{};
     for (SegmentField f : checks) {
         const auto v = text::tryTextToFloat(form[f]);
         if (!v) {
             outcome.error = SegmentInputError{f, inputErrorText(segmentField(f).checkName)};
+            return outcome;
+        }
+        // A slope of zero or below carries nothing downhill: refused at its field.
+        if (f == F::Slope && !(*v > 0)) {
+            outcome.error = SegmentInputError{f, std::string("出错：") + segmentField(f).checkName + "应大于0，请检查！"};
             return outcome;
         }
         value[at(f)] = *v;
@@ -203,6 +210,7 @@ SegmentOutcome confirmSegment(const SegmentRequest& request) {
         in.roughnessText = rewritten(F::Roughness);
         if (kind == SegmentKind::TrapChannel) in.sideSlopeText = rewritten(F::SideSlope);
         in.effectiveDepth = value[at(F::Depth)];
+        in.depthGiven = depthGiven;
     } else if (request.mode != SegmentEditMode::Add && request.diameterIndex >= 0 &&
                request.diameterIndex < static_cast<int>(request.diameters.entries.size())) {
         const auto i = static_cast<std::size_t>(request.diameterIndex);
@@ -265,8 +273,20 @@ SegmentNodeForm nodeFormFor(const SegmentTable& table, SegmentEditMode mode, int
         form[N::Upstream] = freshNodeNumber(table);
         form[N::Downstream] = table.segmentNodes(currentRow).upstream;
     } else {
-        form[N::Upstream] = table.segmentNodes(table.rowCount() - 1).downstream;
-        form[N::Downstream] = freshNodeNumber(table);
+        // Continue below the last row where its downstream node has no segment leaving it;
+        // otherwise (the last row is a lateral into the trunk) a new node draining into the
+        // last row's upstream node. Neither pair can make a bifurcation or a cycle: the
+        // fresh node has no segment yet.
+        const SegmentNodes last = table.segmentNodes(table.rowCount() - 1);
+        bool leaves = false;
+        for (int r = 1; r < table.rowCount(); ++r) leaves = leaves || table.segmentNodes(r).upstream == last.downstream;
+        if (!leaves) {
+            form[N::Upstream] = last.downstream;
+            form[N::Downstream] = freshNodeNumber(table);
+        } else {
+            form[N::Upstream] = freshNodeNumber(table);
+            form[N::Downstream] = last.upstream;
+        }
     }
     // A chain's new row takes the elevations its numbered nodes will have; a new row of a
     // network those of nodes it shares.

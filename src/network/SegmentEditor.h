@@ -45,6 +45,10 @@ enum class SegmentField : int {
 };
 inline constexpr std::size_t kSegmentFieldCount = 12;
 
+// The additional-flow field's tooltip: the one rule of every table, chain or network.
+inline constexpr const char* kExtraFlowTooltip =
+    "本管段承接的外来流量（L/s）：只计入本管段，不自动传到下游管段；下游管段也承接这股流量时，请在其行内同样填写";
+
 struct SegmentFieldSpec {
     SegmentField field;
     const char* control;      // the control's name
@@ -168,8 +172,10 @@ struct SegmentOutcome {
 
 // Checks, in this order: length, area, runoff coefficient, slope, additional flow; for a
 // channel the bottom width and the roughness, for a trapezoidal one also the side slope;
-// then the return period, and (insert and modify) a channel's effective depth. The first
-// field that is no number stops the confirmation with its balloon text.
+// then the return period, and (insert and modify) a channel's effective depth unless it is
+// empty (a row no pass computed yet: it keeps no depth). The first field that is no number
+// stops the confirmation with its balloon text; so does a slope of zero or below
+// ("出错：[管段坡度]应大于0，请检查！").
 SegmentOutcome confirmSegment(const SegmentRequest& request);
 
 // --- Node fields ---------------------------------------------------------------------------
@@ -198,8 +204,11 @@ struct SegmentNodeForm {
 
 // The node fields an editor opens with: modify: the row's nodes and their elevations; add
 // and insert in a chain: the numbering the new row will get; add in a network: the last
-// row's downstream node as upstream and a new node number as downstream; insert in a
-// network: a new node number as upstream and the current row's upstream node as downstream.
+// row's downstream node as upstream and a new node number as downstream, or, when a
+// segment already leaves that node (the last row is a lateral), a new node number as
+// upstream and the last row's upstream node as downstream; insert in a network: a new node
+// number as upstream and the current row's upstream node as downstream. Every proposed
+// pair keeps a valid network valid.
 SegmentNodeForm nodeFormFor(const SegmentTable& table, SegmentEditMode mode, int currentRow);
 
 struct NodeInputError {

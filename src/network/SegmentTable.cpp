@@ -190,7 +190,7 @@ int SegmentTable::writeSegmentRow(SegmentEditMode mode, const SegmentInput& in, 
 
     if (mode == SegmentEditMode::Modify) {
         if (rect || trap) {
-            row[kColInner] = FormatGeneral(in.bottomWidth) + "×" + FormatGeneral(in.effectiveDepth);
+            if (in.depthGiven) row[kColInner] = FormatGeneral(in.bottomWidth) + "×" + FormatGeneral(in.effectiveDepth);
         } else if (in.diameterEntry) {
             row[kColDiameter] = *in.diameterEntry;
             if (in.calcByInner) {
@@ -209,15 +209,20 @@ int SegmentTable::writeSegmentRow(SegmentEditMode mode, const SegmentInput& in, 
 void SegmentTable::deleteSegment(int currentRow) {
     if (isEmpty() || !isDataRow(currentRow)) return;
     if (dataRowCount() == 1) {
-        rows_[1] = Row{};
+        // No segment left: no manhole either; the next segment starts a new chain.
+        const std::string length = totalPipeLength, area = totalAreaNum;
+        clearAllSegments();
+        totalPipeLength = length;
+        totalAreaNum = area;
         return;
     }
     for (int r = currentRow; r + 1 < rowCount(); ++r)
         for (int c = 1; c < kTableColumns; ++c) rows_[r][c] = std::move(rows_[r + 1][c]);
-    // In a chain column 0 stays in place, so the numbers stay consecutive; the removed
-    // segment's downstream manhole goes with it. A network renumbers from its nodes.
+    // In a chain column 0 stays in place, so the numbers stay consecutive; the manhole only
+    // the removed segment had goes with it: the head's upstream one for row 1 (the next
+    // manhole becomes the head), else its downstream one. A network renumbers from its nodes.
     rows_.pop_back();
-    shiftChainGround(currentRow + 1, -1);
+    shiftChainGround(currentRow == 1 ? 1 : currentRow + 1, -1);
     if (nodesEdited_) renumber();
 }
 
@@ -233,6 +238,16 @@ int SegmentTable::moveSegmentDown(int currentRow) {
     for (int c = 1; c < kTableColumns; ++c) std::swap(rows_[currentRow][c], rows_[currentRow + 1][c]);
     if (nodesEdited_) std::swap(rows_[currentRow][kColNumber], rows_[currentRow + 1][kColNumber]);
     return currentRow + 1;
+}
+
+void SegmentTable::updateTotals() {
+    double length = 0, area = 0;
+    for (int r = 1; r < rowCount(); ++r) {
+        length += text::tryTextToFloat(cell(kColLength, r)).value_or(0);
+        area += text::tryTextToFloat(cell(kColArea, r)).value_or(0);
+    }
+    totalPipeLength = text::FormatFixed(2, length);
+    totalAreaNum = text::FormatFixed(4, area);
 }
 
 void SegmentTable::clearAllSegments() {

@@ -106,6 +106,7 @@ struct SegmentInput {
     std::string roughnessText;     // general number text of n
     std::string sideSlopeText;     // general number text of m (trapezoidal channels)
     double effectiveDepth = 0;     // m, used in modify mode
+    bool depthGiven = true;        // false: the row keeps no depth (never computed)
     // Pipes in modify mode: the chosen diameter entry as listed ("dn300"), if any, and
     // the inner diameter the catalogue lists for it.
     std::optional<std::string> diameterEntry;
@@ -141,7 +142,8 @@ public:
     // table), insert puts it before currentRow, modify overwrites currentRow. Returns the
     // row written. currentRow is ignored in add mode.
     int writeSegmentRow(SegmentEditMode mode, const SegmentInput& input, int currentRow = 0);
-    // Removes data row currentRow (the only row is cleared instead). Nothing happens when
+    // Removes data row currentRow (the only row is cleared instead, with its nodes and their
+    // elevations: the table is an empty chain again, totals kept). Nothing happens when
     // the table is empty or currentRow is no data row.
     void deleteSegment(int currentRow);
     // Swap columns 1..19 with the row above / below; return the new current row (the
@@ -174,6 +176,10 @@ public:
     // Every node with an elevation, by node text.
     const std::map<std::string, std::string>& groundElevations() const { return ground_; }
 
+    // Sets the two totals from the rows as they are: the sum of the lengths (2 decimals) and
+    // of the segments' own areas (4 decimals; in a forest every own area reaches exactly one
+    // outlet, so this is the outlets' total the pass writes). Cells that are no number count 0.
+    void updateTotals();
     // The two totals under the table ("管(沟)总长度：" and "区域总面积：").
     std::string totalPipeLength = "0.00";
     std::string totalAreaNum = "0.00";

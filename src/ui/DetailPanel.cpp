@@ -217,6 +217,11 @@ void DetailPanel::buildTotals() {
                            q("管顶最小覆土深度（地面至管顶），推算管内底标高时用；默认") +
                                q(pluvora::text::FormatGeneral(kDefaultMinCover_m)) + q("m"));
     label("m");
+    label("明沟超高：");
+    edt_Freeboard = setting("edt_Freeboard", q(pluvora::text::FormatGeneral(kDefaultFreeboard_m)), "",
+                            q("明沟设计水面至地面（沟顶）的最小超高，推算明沟沟底标高时用；默认") +
+                                q(pluvora::text::FormatGeneral(kDefaultFreeboard_m)) + q("m"));
+    label("m");
     label("最大埋深：");
     edt_MaxDepth = setting("edt_MaxDepth", QString(), "不限",
                            q("最大埋深（地面至管内底），管内底更深时提示；不填则不检查"));
@@ -548,6 +553,12 @@ std::optional<InvertSettings> DetailPanel::invertSettings() {
         return std::nullopt;
     }
     settings.minCover_m = *minCover;
+    const auto freeboard = pluvora::text::tryTextToFloat(u8(edt_Freeboard->text()));
+    if (!freeboard || *freeboard < 0) {
+        toolkit::showInputError(balloon_, edt_Freeboard, q("出错：[明沟超高]数值有误，请检查！"));
+        return std::nullopt;
+    }
+    settings.freeboard_m = *freeboard;
     const std::string depth = u8(edt_MaxDepth->text().trimmed());
     if (!depth.empty()) {
         const auto maxDepth = pluvora::text::tryTextToFloat(depth);

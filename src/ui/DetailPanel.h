@@ -109,6 +109,7 @@ private:
     QLineEdit* edt_TotalPipeLength{};
     QLineEdit* edt_TotalAreaNum{};
     QLineEdit* edt_MinCover{};
+    QLineEdit* edt_Freeboard{};
     QLineEdit* edt_MaxDepth{};
     QPushButton* btn_Profile{};
     BalloonHint* balloon_{};

@@ -126,6 +126,30 @@ check "detail json: none unchecked after a full pass" "0" \
     "$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network-concrete.txt" --province 北京 --city 北京 \
         --program-folder "$tmp" --checks --json | python3 -c "import json,sys; print(len(json.load(sys.stdin)['design_checks_unchecked']))")"
 
+# A pass that stops at its first segment checks nothing, even where the file holds the
+# velocities of an earlier pass: exit 1, no line saying segments pass, every segment named
+# as not checked. The computed concrete example is saved, then 1-2 (first in the order)
+# gets an area of 999 ha that no pipe of the material carries.
+"$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network-concrete.txt" --province 北京 --city 北京 \
+    --program-folder "$tmp" --out "$tmp/computed.txt" >/dev/null
+python3 - "$tmp/computed.txt" <<'PY'
+import sys
+path = sys.argv[1]
+lines = open(path, encoding="gbk").read().split("\n")
+cells = lines[3].split(",")  # 本段面积ha, row 1 first
+assert cells[0].startswith("本段面积"), cells[0]
+cells[1] = "999.0000"
+lines[3] = ",".join(cells)
+open(path, "w", encoding="gbk", newline="").write("\n".join(lines))
+PY
+check "detail: the saved file holds velocities" "8" \
+    "$(sed -n '/^流速/p' <(iconv -f gbk -t utf-8 "$tmp/computed.txt") | tr ',' '\n' | sed 1d | grep -c '[0-9]')"
+first=$("$CLI" detail "$tmp/computed.txt" --province 北京 --city 北京 --program-folder "$tmp" --checks 2>/dev/null; echo "status $?")
+check "detail: stopped at the first segment, status" "status 1" "$(tail -1 <<<"$first")"
+check "detail: stopped at the first segment, nothing checked" "[规范校核]
+注：管段 1-2、2-3、6-2、8-3、7-8、3-4、4-5、9-4 未求得流速，不作校核" \
+    "$(sed -n '/^\[规范校核\]$/,/^status/p' <<<"$first" | sed '$d')"
+
 json=$(detail --checks --json)
 checks() { python3 -c "import json,sys; d=json.load(sys.stdin); print($1)" <<<"$json"; }
 check "detail json: failing segments" "1-2 2-3" "$(checks '" ".join(s["segment"] for s in d["design_checks"])')"

@@ -245,6 +245,20 @@ private slots:
         QCOMPARE(fieldText(e, F::Slope), s("2.5"));
         QCOMPARE(fieldText(e, F::Depth), s(""));  // never calculated: no depth yet
 
+        // A negative slope is refused at its field; the table stays as it is.
+        const QStringList unchanged = shownColumn(panel, 16);
+        typeInto(e->control(F::Slope), "-2");
+        QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+        QCOMPARE(e->balloonHint()->text(), s("出错：[管段坡度]应大于0，请检查！"));
+        QCOMPARE(shownColumn(panel, 16), unchanged);
+        typeInto(e->control(F::Slope), "2.5");
+
+        // The row was never calculated: it is modified without typing a depth, and keeps none.
+        typeInto(e->control(F::Length), "34");
+        QTest::mouseClick(e->findChild<QPushButton*>("btn_Add"), Qt::LeftButton);
+        QCOMPARE(shown(panel, 1, 2), s("34.00"));
+        QCOMPARE(shown(panel, 15, 2), s(""));
+
         // An effective depth that is no number leaves the table as it is.
         const QStringList before = shownColumn(panel, 1);
         typeInto(e->control(F::Length), "36");

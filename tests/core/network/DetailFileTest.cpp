@@ -97,7 +97,43 @@ TEST_F(DetailFileTest, SaveWritesGbkCrLfVersion110AndReadsBack) {
     ASSERT_EQ(back.rowCount(), 2);
     for (int c = 0; c < kSegmentColumns; ++c)
         for (int r = 0; r < 2; ++r) EXPECT_EQ(back.cell(c, r), t.cell(c, r)) << c << "," << r;
-    EXPECT_EQ(back.totalPipeLength, "12.00");  // loading leaves the totals
+    // The totals are the file's at once, not those of the table before: 30.00 m, 0.1000 ha.
+    EXPECT_EQ(back.totalPipeLength, "30.00");
+    EXPECT_EQ(back.totalAreaNum, "0.1000");
+}
+
+// A data file an editor saved as UTF-8, with or without a byte-order mark, reads like the
+// GBK file the program writes.
+TEST_F(DetailFileTest, Utf8FilesWithAndWithoutAMarkReadLikeGbk) {
+    SegmentTable t = oneChannelRow();
+    t.setSegmentNodes(1, "甲", "乙");
+    t.setGroundElevation("甲", "12.5");
+    const std::string utf8 = buildDetailFileText(t, "https://maker.example");
+    for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        SCOPED_TRACE(bytes.size());
+        SegmentTable back;
+        loadDetailFile(write("utf8.txt", bytes), back);
+        ASSERT_EQ(back.rowCount(), 2);
+        for (int c = 0; c < kTableColumns; ++c) EXPECT_EQ(back.cell(c, 1), t.cell(c, 1)) << c;
+        EXPECT_EQ(back.groundText("甲"), "12.5");
+    }
+    // Neither GBK nor UTF-8 text with the mark: still no data file.
+    SegmentTable kept = oneChannelRow();
+    EXPECT_THROW(loadDetailFile(write("latin.txt", "\xE9t\xE9\r\n"), kept), DetailFileError);
+    EXPECT_EQ(kept.cell(kColNumber, 1), "1-2");
+}
+
+// The segment numbers a 1.20 file saved are loaded as saved, not rebuilt from the nodes:
+// a hand-edited "干1" stays "干1".
+TEST_F(DetailFileTest, ANetworkFilesSavedSegmentNumbersAreKept) {
+    SegmentTable t = oneChannelRow();
+    t.setSegmentNodes(1, "A", "B");
+    ASSERT_EQ(t.cell(kColNumber, 1), "A-B");
+    t.setCell(kColNumber, 1, "干1");
+    SegmentTable back;
+    loadDetailFile(saveDetailFile(t, dir_ / "named.txt"), back);
+    EXPECT_EQ(back.cell(kColNumber, 1), "干1");
+    EXPECT_EQ(back.segmentNodes(1), (SegmentNodes{"A", "B"}));
 }
 
 TEST_F(DetailFileTest, EmptyTableIsNotSaved) {

@@ -7,6 +7,7 @@
 #include "calc/Units.h"
 #include "text/Number.h"
 #include "network/NetworkPass.h"
+#include "network/SegmentChecks.h"
 #include "text/Text.h"
 #include "PassFixture.h"
 #include "calc/CalcSession.h"
@@ -196,12 +197,15 @@ TEST(NetworkPass, FailuresStopAtTheSegmentWithTheirMessages) {
         if (c.prepare) c.prepare(t);
         EXPECT_EQ(runPass(t, f, c.recalc), c.message);
         // Rows above are computed, the failing row has its flow columns, the row below
-        // keeps its former contents; the totals are written.
+        // keeps its former inputs, but no velocity of the earlier pass (its flow has
+        // changed: it must not be checked as if computed); the totals are written.
         EXPECT_FALSE(t.cell(kColVelocity, 1).empty());
         EXPECT_FALSE(t.cell(kColDesignFlow, 2).empty());
         EXPECT_FALSE(t.cell(kColIntensity, 2).empty());
         EXPECT_EQ(t.cell(kColVelocity, 2), "");
-        EXPECT_EQ(t.cell(kColVelocity, 3), "9.99");
+        EXPECT_EQ(t.cell(kColVelocity, 3), "");
+        EXPECT_EQ(t.cell(kColCapacity, 3), "");
+        EXPECT_TRUE(checkSegments(t)[2].empty());  // 9.99 m/s would fail the maximum
         EXPECT_EQ(t.cell(kColIntensity, 3), "");
         EXPECT_EQ(t.totalPipeLength, "90.00");
     }
@@ -220,7 +224,7 @@ TEST(NetworkPass, OtherErrorsAndEmptyTable) {
         // A city whose choice evaluates no formula: the pass stops instead of using stale values.
         passfixture::Session f("零类市");
         SegmentTable t = chain({{30, 0.1, 0.6}});
-        EXPECT_EQ(runPass(t, f, false), "出错：没有对应的公式");
+        EXPECT_EQ(runPass(t, f, false), "出错：管段\"1-2\"，没有对应的公式");
         EXPECT_EQ(t.cell(kColVelocity, 1), "");
     }
     {

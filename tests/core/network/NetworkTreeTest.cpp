@@ -1,13 +1,16 @@
 // Branched networks: the pass over a tree, refused networks, inverts and the profile.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "PassFixture.h"
 #include "network/DetailFile.h"
 #include "network/NetworkPass.h"
 #include "network/NetworkTree.h"
 #include "network/SegmentEditor.h"
+#include "text/Number.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 
@@ -64,8 +67,10 @@ SegmentTable tableOf(const std::vector<Seg>& segs) {
 //   4    8-3  220   0.12  0.55  3    0
 //   5    7-8  200   0.22  0.55  3    0
 //   6    3-4  130   0.15  0.60  3    0
-//   7    4-5  160   0.12  0.60  3    0
+//   7    4-5  160   0.12  0.60  3    5
 //   8    9-4   90   0.10  0.70  5    5
+// Additional flow Qa is what the segment itself carries from outside, as the user worked it
+// out: the 5 L/s entering 9-4 is repeated on 4-5, below it, and each segment adds its own.
 // Order (upstream first, lowest row first among those ready): 1, 3, 2, 5, 4, 6, 8, 7.
 //
 // Head segments 1-2, 6-2, 7-8, 9-4: passed area 0, t = 10.000, ψavg = ψ,
@@ -92,7 +97,7 @@ SegmentTable tableOf(const std::vector<Seg>& segs) {
 //   v = 1.4703 → 1.47, Qc = 260.546; tf = 130/1.4703/60 = 1.474.
 // 4-5: joins 3-4 and 9-4 at node 4: T = 1.02 + 0.10 = 1.12; t = max(16.693 + 1.474 =
 //   18.167, 10 + 1.111) = 18.167; ψavg = (0.60·0.12 + 1.02·0.569 + 0.10·0.700)/1.24 =
-//   0.72238/1.24 = 0.583; q = 273.8094 → 273.81; Q = 0.583·273.8094·1.24 + 5 (from 9-4) =
+//   0.72238/1.24 = 0.583; q = 273.8094 → 273.81; Q = 0.583·273.8094·1.24 + 5 (its own Qa) =
 //   197.94 + 5 = 202.94; dn500 (260.546); tf = 160/1.4703/60 = 1.814.
 // Totals: length 1170.00 m; area (outlet 4-5: 1.12 + 0.12) 1.2400 ha.
 //
@@ -146,7 +151,7 @@ const char* const kInputs[][7] = {
     {"120.00", "0.2000", "3.0", "0.600", "0.00", "塑料管", "4.0"}, {"150.00", "0.1800", "3.0", "0.600", "0.00", "塑料管", "3.0"},
     {"100.00", "0.1500", "3.0", "0.500", "0.00", "塑料管", "5.0"}, {"220.00", "0.1200", "3.0", "0.550", "0.00", "塑料管", "3.0"},
     {"200.00", "0.2200", "3.0", "0.550", "0.00", "塑料管", "3.0"}, {"130.00", "0.1500", "3.0", "0.600", "0.00", "塑料管", "3.0"},
-    {"160.00", "0.1200", "3.0", "0.600", "0.00", "塑料管", "3.0"}, {"90.00", "0.1000", "3.0", "0.700", "5.00", "塑料管", "5.0"},
+    {"160.00", "0.1200", "3.0", "0.600", "5.00", "塑料管", "3.0"}, {"90.00", "0.1000", "3.0", "0.700", "5.00", "塑料管", "5.0"},
 };
 
 void expectHandTable(const SegmentTable& t) {
@@ -347,25 +352,30 @@ TEST(BranchedNetwork, SeveralOutletsAreAllowedAndTheirAreasAdd) {
     EXPECT_EQ(g.next[2], 0);
 }
 
-// A chain's additional flow stays on its own segment; a network carries it downstream.
-TEST(BranchedNetwork, AdditionalFlowsTravelDownstreamInANetworkOnly) {
+// One rule for additional flows in every table: a segment's 附加流量 is the outside flow
+// that segment carries, as the user worked it out (rows below repeat it where it goes on).
+// Naming a chain's manholes turns it into a network and must change no number: 50 L/s on
+// 1-2 stays on 1-2 in both, 2-3 carries only its rain (and its own 0).
+TEST(BranchedNetwork, NamingAChainsManholesChangesNoResult) {
     passfixture::Session f;
-    SegmentTable chain = tableOf({{"1", "2", 100, 0.1, 0.6, 3, 10}, {"2", "3", 100, 0.1, 0.6, 3, 0}});
+    SegmentTable chain = tableOf({{"1", "2", 100, 0.2, 0.6, 3, 50}, {"2", "3", 100, 0.2, 0.6, 3, 0},
+                                  {"3", "4", 100, 0.2, 0.6, 3, 0}});
     ASSERT_FALSE(chain.hasEditedNodes());  // nodes equal to the numbering keep the chain
-    SegmentTable network = chain;
-    network.setSegmentNodes(1, "1", "2");
-    ASSERT_TRUE(network.hasEditedNodes());
+    SegmentTable named = chain;
+    named.setSegmentNodes(1, "A", "B");
+    named.setSegmentNodes(2, "B", "C");
+    named.setSegmentNodes(3, "C", "D");
+    ASSERT_TRUE(named.hasEditedNodes());
     ASSERT_EQ(runPass(chain, f), "");
-    ASSERT_EQ(runPass(network, f), "");
-    for (int col = 0; col < kSegmentColumns; ++col) {
-        if (col == kColDesignFlow || col == kColDiameter || col == kColInner || col == kColVelocity ||
-            col == kColCapacity || col == kColFlowTime)
-            continue;
-        EXPECT_EQ(chain.cell(col, 1), network.cell(col, 1)) << col;
-    }
-    const double rain2 = std::stod(chain.cell(kColDesignFlow, 2));
-    EXPECT_EQ(network.cell(kColDesignFlow, 1), chain.cell(kColDesignFlow, 1));
-    EXPECT_NEAR(std::stod(network.cell(kColDesignFlow, 2)), rain2 + 10, 0.011);
+    ASSERT_EQ(runPass(named, f), "");
+    for (int r = 1; r <= 3; ++r)
+        for (int col = 1; col < kSegmentColumns; ++col)
+            EXPECT_EQ(named.cell(col, r), chain.cell(col, r)) << "row " << r << " column " << col;
+    EXPECT_EQ(named.totalAreaNum, chain.totalAreaNum);
+    EXPECT_EQ(named.totalPipeLength, chain.totalPipeLength);
+    // 2-3's design flow is its rain flow alone: ψavg·q·(A + T) with its own Qa of 0.
+    const double rain = std::stod(chain.cell(kColUnitFlow, 2)) * 0.4;
+    EXPECT_NEAR(std::stod(named.cell(kColDesignFlow, 2)), rain, 0.011);
 }
 
 TEST(SegmentNodes, ChainNumberingEditsAndElevationsFollowTheirManholes) {
@@ -601,4 +611,222 @@ TEST(SegmentNodes, ConfirmedNodeFieldsWriteTheRow) {
     in.nodes.reset();
     writeConfirmedSegment(t, SegmentEditMode::Modify, in, 4);
     EXPECT_EQ(t.segmentNodes(4), (SegmentNodes{"4", "J"}));
+}
+
+namespace {
+
+// The chain 1(20.0) → 2(19.5) → 3(19.0) → 4(18.5) with its manholes' ground elevations.
+SegmentTable chainWithGround() {
+    SegmentTable t = tableOf({{"1", "2"}, {"2", "3"}, {"3", "4"}});
+    const char* ground[] = {"20.0", "19.5", "19.0", "18.5"};
+    for (int k = 0; k < 4; ++k) t.setGroundElevation(std::to_string(k + 1), ground[k]);
+    return t;
+}
+
+}  // namespace
+
+// Deleting a segment of a chain takes away the manhole only that segment had: the head's
+// upstream manhole for row 1, the downstream one otherwise (the two ends of a middle
+// segment become one manhole, the upper one's).
+TEST(SegmentNodes, DeletingAChainSegmentKeepsEveryOtherManholesElevation) {
+    struct Case {
+        int row;
+        std::map<std::string, std::string> ground;  // by node after the delete
+    };
+    const Case cases[] = {
+        {1, {{"1", "19.5"}, {"2", "19.0"}, {"3", "18.5"}}},  // manhole 1 goes; 2 is the new head
+        {2, {{"1", "20.0"}, {"2", "19.5"}, {"3", "18.5"}}},  // 2 and 3 merge into 2
+        {3, {{"1", "20.0"}, {"2", "19.5"}, {"3", "19.0"}}},  // the outlet manhole 4 goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        SegmentTable t = chainWithGround();
+        t.deleteSegment(c.row);
+        EXPECT_FALSE(t.hasEditedNodes());
+        EXPECT_EQ(t.groundElevations(), c.ground);
+    }
+    // Deleting the only segment leaves no manhole behind: the next segment starts a new chain.
+    SegmentTable one = tableOf({{"1", "2"}});
+    one.setGroundElevation("1", "20.0");
+    one.setGroundElevation("2", "19.5");
+    one.deleteSegment(1);
+    EXPECT_TRUE(one.isEmpty());
+    EXPECT_TRUE(one.groundElevations().empty());
+    EXPECT_TRUE(one.isPureChain());
+    SegmentTable named = tableOf({{"A", "B"}});
+    named.setGroundElevation("A", "20.0");
+    named.deleteSegment(1);
+    EXPECT_FALSE(named.hasEditedNodes());
+    EXPECT_TRUE(named.groundElevations().empty());
+    EXPECT_EQ(nodeFormFor(named, SegmentEditMode::Add, 1)[NodeField::Upstream], "1");
+}
+
+namespace {
+
+// Inverts of a table whose diameters are given (no pass): segment texts as a pass leaves them.
+SegmentTable twoPipes(const char* firstDiameter, const char* firstInner, const char* firstSlope, const char* secondDiameter,
+                      const char* secondInner, const char* secondSlope) {
+    SegmentTable t = tableOf({{"1", "2"}, {"2", "3"}});
+    const char* cells[2][3] = {{firstDiameter, firstInner, firstSlope}, {secondDiameter, secondInner, secondSlope}};
+    for (int r = 1; r <= 2; ++r) {
+        t.setCell(kColDiameter, r, cells[r - 1][0]);
+        t.setCell(kColInner, r, cells[r - 1][1]);
+        t.setCell(kColSlope, r, cells[r - 1][2]);
+    }
+    for (const char* node : {"1", "2", "3"}) t.setGroundElevation(node, "20.00");
+    return t;
+}
+
+}  // namespace
+
+// At a junction the outgoing invert is never above an incoming one, even where crown
+// alignment alone would lift it: dn400 (inner 380) at 2‰ then dn300 (inner 285) at 10‰,
+// 100 m each, ground 20.00 everywhere, cover 0.7.
+//   1-2: 20.00 − 0.7 − 0.400 = 18.900 → 18.900 − 0.200 = 18.700
+//   2-3: min(20.00 − 0.7 − 0.300 = 19.000, crown 18.700 + 0.380 − 0.285 = 18.795, 18.700) = 18.700
+//        → 18.700 − 1.000 = 17.700
+TEST(Inverts, AnOutgoingInvertIsNeverAboveAnIncomingOne) {
+    SegmentTable t = twoPipes("dn400", "380", "2.0", "dn300", "285", "10.0");
+    CalcInverts(t, InvertSettings{});
+    EXPECT_EQ(t.cell(kColUpInvert, 1), "18.900");
+    EXPECT_EQ(t.cell(kColDownInvert, 1), "18.700");
+    EXPECT_EQ(t.cell(kColUpInvert, 2), "18.700");
+    EXPECT_EQ(t.cell(kColDownInvert, 2), "17.700");
+}
+
+// Inverts belong to the elevations they came from: once the ground elevations are removed,
+// the next pass leaves no invert of the former ones.
+TEST(Inverts, RemovedGroundElevationsLeaveNoOldInverts) {
+    passfixture::Session f;
+    SegmentTable t = twoPipes("", "", "3.0", "", "", "3.0");
+    ASSERT_EQ(runPass(t, f), "");
+    CalcInverts(t, InvertSettings{});
+    ASSERT_FALSE(t.cell(kColUpInvert, 1).empty());
+    for (const char* node : {"1", "2", "3"}) t.setGroundElevation(node, "");
+    ASSERT_EQ(runPass(t, f), "");
+    EXPECT_TRUE(CalcInverts(t, InvertSettings{}).empty());
+    for (int r = 1; r <= 2; ++r) {
+        EXPECT_EQ(t.cell(kColUpInvert, r), "") << r;
+        EXPECT_EQ(t.cell(kColDownInvert, r), "") << r;
+    }
+}
+
+// Every elevation 10 m lower gives every invert exactly 10.000 m lower, below datum zero as
+// above it, and the same notes. Network 1→2, 3→2, 2→4, 100 m each, 0.2 ha, ψ 0.6, P 3,
+// slopes 3, 3, 2‰; ground 10.50, 10.80, 10.30, 10.10 at nodes 1, 3, 2, 4.
+// Hand values of the heads: 1-2 carries 0.6·357.25·0.2 = 42.87 L/s at 3‰ in dn300 (dn200
+// carries less), so 1-2 starts at 10.50 − 0.7 − 0.300 = 9.500 and ends 0.300 lower at
+// 9.200; the low copy −0.500 and −0.800 (not −0.499 / −0.798). The cover at a head is the
+// minimum by rule, 0.700 in both copies: no note.
+TEST(Inverts, ShiftingEveryElevationByTenMetresShiftsEveryInvertByTenMetres) {
+    passfixture::Session f;
+    auto build = [&](double shift) {
+        SegmentTable t = tableOf({{"1", "2", 100, 0.2, 0.6, 3}, {"3", "2", 100, 0.2, 0.6, 3}, {"2", "4", 100, 0.2, 0.6, 2}});
+        const std::pair<const char*, double> ground[] = {{"1", 10.50}, {"3", 10.80}, {"2", 10.30}, {"4", 10.10}};
+        for (const auto& [node, z] : ground) t.setGroundElevation(node, pluvora::text::FormatFixed(2, z + shift));
+        EXPECT_EQ(runPass(t, f), "");
+        return t;
+    };
+    SegmentTable high = build(0), low = build(-10);
+    const std::vector<InvertNote> highNotes = CalcInverts(high, InvertSettings{});
+    const std::vector<InvertNote> lowNotes = CalcInverts(low, InvertSettings{});
+    EXPECT_EQ(low.cell(kColUpInvert, 1), "-0.500");
+    EXPECT_EQ(low.cell(kColDownInvert, 1), "-0.800");
+    EXPECT_EQ(high.cell(kColUpInvert, 1), "9.500");
+    auto millimetres = [](const std::string& text) { return std::llround(pluvora::text::textToFloat(text) * 1000); };
+    for (int r = 1; r <= 3; ++r)
+        for (int col : {kColUpInvert, kColDownInvert}) {
+            SCOPED_TRACE("row " + std::to_string(r) + " column " + std::to_string(col));
+            ASSERT_FALSE(high.cell(col, r).empty());
+            EXPECT_EQ(millimetres(high.cell(col, r)) - millimetres(low.cell(col, r)), 10000);
+        }
+    ASSERT_EQ(lowNotes.size(), highNotes.size());
+    for (std::size_t i = 0; i < lowNotes.size(); ++i) EXPECT_EQ(lowNotes[i].message, highNotes[i].message);
+    // At the heads 1 and 3 the cover is the minimum by rule: no note there (node 2, where the
+    // ground is lower than the pipes arriving, may well have one, in both copies alike).
+    for (const InvertNote& n : lowNotes)
+        if (n.kind == InvertNoteKind::ShallowCover) EXPECT_TRUE(n.node != "1" && n.node != "3") << n.message;
+}
+
+// The node pair a new segment is offered keeps the network valid: after the lateral 6→3
+// (3→4 leaves node 3 already) the editor offers no 3→7 (a bifurcation at 3) but 7→6, a new
+// node draining into the lateral's head; after a row ending at an outlet it continues there.
+TEST(SegmentNodes, TheOfferedNodePairNeverMakesABifurcation) {
+    struct Case {
+        const char* name;
+        std::vector<Seg> segs;
+        SegmentNodes offered;
+    };
+    const Case cases[] = {
+        {"lateral last", {{"1", "2"}, {"2", "3"}, {"3", "4"}, {"6", "3"}}, {"7", "6"}},
+        {"trunk last", {{"6", "3"}, {"1", "2"}, {"2", "3"}, {"3", "4"}}, {"4", "7"}},
+        {"named, ending at an outlet", {{"A", "B"}, {"C", "B"}}, {"B", "1"}},  // no segment leaves B
+        {"named lateral", {{"A", "B"}, {"B", "D"}, {"C", "B"}}, {"1", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentTable t = tableOf(c.segs);
+        t.setSegmentNodes(1, c.segs[0].up, c.segs[0].down);
+        ASSERT_NO_THROW(buildSegmentGraph(t));
+        const SegmentNodeForm form = nodeFormFor(t, SegmentEditMode::Add, 1);
+        const SegmentNodes offered{form[NodeField::Upstream], form[NodeField::Downstream]};
+        SegmentInput in;
+        in.length = 10;
+        in.material = "塑料管";
+        in.nodes = SegmentNodesInput{offered.upstream, offered.downstream, "", ""};
+        writeConfirmedSegment(t, SegmentEditMode::Add, in, 1);
+        EXPECT_NO_THROW(buildSegmentGraph(t)) << offered.upstream << "-" << offered.downstream;
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
+// An open channel takes no pipe cover: its bottom lies the freeboard and the water depth
+// below the ground, so that the water surface stays the freeboard below it. 矩形明沟
+// 0.6×0.4, 100 m at 1‰, ground 10.00 at its head:
+//   freeboard 0.2 (default): 10.00 − 0.2 − 0.4 = 9.400 → 9.400 − 0.100 = 9.300
+//   (the pipe cover would give 10.00 − 0.7 − 0.4 = 8.900; none at all 9.600, water at ground)
+//   freeboard 0.3: 9.300 → 9.200.
+// At the far end the ground 9.90 leaves 9.90 − 9.300 − 0.4 = 0.200, exactly the freeboard:
+// no note; 9.89 leaves 0.190: a note.
+TEST(Inverts, AnOpenChannelKeepsItsFreeboardNotThePipeCover) {
+    auto channel = [](const char* farGround) {
+        SegmentTable t = tableOf({{"1", "2"}});
+        t.setCell(kColMaterial, 1, "矩形明沟 n=0.013");
+        t.setCell(kColDiameter, 1, "0.6");
+        t.setCell(kColInner, 1, "0.6×0.4");
+        t.setCell(kColSlope, 1, "1.0");
+        t.setGroundElevation("1", "10.00");
+        if (*farGround) t.setGroundElevation("2", farGround);
+        return t;
+    };
+    struct Case {
+        double freeboard;
+        const char* farGround;
+        const char* up;
+        const char* down;
+        const char* note;
+    };
+    const Case cases[] = {
+        {kDefaultFreeboard_m, "", "9.400", "9.300", ""},
+        {0.3, "", "9.300", "9.200", ""},
+        {0.2, "9.90", "9.400", "9.300", ""},
+        {0.2, "9.89", "9.400", "9.300", "管段\"1-2\"在节点\"2\"处超高0.190m，小于最小超高0.200m"},
+    };
+    EXPECT_DOUBLE_EQ(kDefaultFreeboard_m, 0.2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.farGround) + " " + std::to_string(c.freeboard));
+        SegmentTable t = channel(c.farGround);
+        InvertSettings settings;
+        settings.freeboard_m = c.freeboard;
+        const std::vector<InvertNote> notes = CalcInverts(t, settings);
+        EXPECT_EQ(t.cell(kColUpInvert, 1), c.up);
+        EXPECT_EQ(t.cell(kColDownInvert, 1), c.down);
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].kind, InvertNoteKind::LowFreeboard);
+            EXPECT_EQ(notes[0].message, c.note);
+        } else {
+            EXPECT_TRUE(notes.empty()) << notes.front().message;
+        }
+    }
 }

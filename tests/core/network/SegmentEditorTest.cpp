@@ -176,6 +176,8 @@ TEST(SegmentEditor, ChecksInOrderWithTheirBalloonTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         for (const char* bad : {"", "1a", "."}) {
+            // An empty depth is the depth of a row never computed: allowed (below).
+            if (c.bad == F::Depth && *bad == '\0') continue;
             SegmentRequest r = request(c.mode, c.material);
             r.form[c.bad] = bad;
             const SegmentOutcome o = confirmSegment(r);
@@ -280,6 +282,57 @@ TEST(SegmentEditor, DiameterWrittenInModifyAndInsertButNotInAdd) {
     none.diameters = d;
     none.diameterIndex = -1;
     EXPECT_FALSE(confirmSegment(none).input->diameterEntry);
+}
+
+// A slope must be above zero: −2‰ (a typed minus) and 0 are refused at the slope field,
+// after length, area and runoff; the smallest positive value passes.
+TEST(SegmentEditor, ASlopeOfZeroOrBelowIsRefusedAtItsField) {
+    const struct {
+        const char* text;
+        bool refused;
+    } cases[] = {{"-2", true}, {"-0.1", true}, {"0", true}, {"-0", true}, {"0.1", false}, {"2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const char* material : {"塑料管", "矩形明沟"}) {
+            SegmentRequest r = request(SegmentEditMode::Add, material);
+            r.form[F::Slope] = c.text;
+            const SegmentOutcome o = confirmSegment(r);
+            EXPECT_EQ(o.error.has_value(), c.refused);
+            if (!c.refused) continue;
+            EXPECT_EQ(o.error->field, F::Slope);
+            EXPECT_EQ(o.error->message, "出错：[管段坡度]应大于0，请检查！");
+            EXPECT_EQ(o.rewrites.size(), 3u);
+        }
+    }
+}
+
+// A channel row no pass computed has no depth: the editor opens with an empty depth and
+// modifies the row without one; the row still has none (初算 finds it).
+TEST(SegmentEditor, AChannelRowNeverComputedIsModifiedWithoutADepth) {
+    SegmentTable t;
+    SegmentRequest add = request(SegmentEditMode::Add, "矩形明沟");
+    add.form[F::Width] = "1.2";
+    writeConfirmedSegment(t, SegmentEditMode::Add, *confirmSegment(add).input, 0);
+    ASSERT_EQ(t.cell(kColInner, 1), "");
+    SegmentRequest modify = request(SegmentEditMode::Modify, "矩形明沟");
+    modify.form[F::Width] = "1.5";
+    modify.form[F::Depth] = "";
+    const SegmentOutcome o = confirmSegment(modify);
+    ASSERT_FALSE(o.error) << o.error->message;
+    writeConfirmedSegment(t, SegmentEditMode::Modify, *o.input, 1);
+    EXPECT_EQ(t.cell(kColDiameter, 1), "1.5");
+    EXPECT_EQ(t.cell(kColInner, 1), "");
+    // With a depth typed, the row keeps it.
+    modify.form[F::Depth] = "0.3";
+    writeConfirmedSegment(t, SegmentEditMode::Modify, *confirmSegment(modify).input, 1);
+    EXPECT_EQ(t.cell(kColInner, 1), "1.5×0.3");
+}
+
+// The additional-flow field says the one rule of every table.
+TEST(SegmentEditor, TheAdditionalFlowTooltipSaysItStaysOnItsSegment) {
+    const std::string tip = segmentField(F::ExtraFlow).tooltip;
+    EXPECT_NE(tip.find("只计入本管段"), std::string::npos) << tip;
+    EXPECT_NE(tip.find("不自动传到下游"), std::string::npos) << tip;
 }
 
 TEST(SegmentEditor, InsertedChannelKeepsItsDepth) {
