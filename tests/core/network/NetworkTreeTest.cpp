@@ -744,8 +744,11 @@ TEST(Inverts, ShiftingEveryElevationByTenMetresShiftsEveryInvertByTenMetres) {
     for (std::size_t i = 0; i < lowNotes.size(); ++i) EXPECT_EQ(lowNotes[i].message, highNotes[i].message);
     // At the heads 1 and 3 the cover is the minimum by rule: no note there (node 2, where the
     // ground is lower than the pipes arriving, may well have one, in both copies alike).
-    for (const InvertNote& n : lowNotes)
-        if (n.kind == InvertNoteKind::ShallowCover) EXPECT_TRUE(n.node != "1" && n.node != "3") << n.message;
+    for (const InvertNote& n : lowNotes) {
+        if (n.kind == InvertNoteKind::ShallowCover) {
+            EXPECT_TRUE(n.node != "1" && n.node != "3") << n.message;
+        }
+    }
 }
 
 // The node pair a new segment is offered keeps the network valid: after the lateral 6→3
