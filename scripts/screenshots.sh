@@ -19,3 +19,11 @@ printf '[LASTDATA]\r\n汇水面积=1000\r\n' | iconv -f UTF-8 -t GBK > "$config/
 mkdir -p "$out"
 XDG_CONFIG_HOME="$config" xvfb-run -a -s "-screen 0 1024x768x24" "$program" --screenshot "$out"
 ls -l "$out"/mode*.png
+
+# The design-storm window (广州(中心城区), P = 3, T = 120 min, published r), from its window test.
+storm_test="$(dirname "$program")/tests/ui/test_designstormwindow"
+if [ -x "$storm_test" ]; then
+    XDG_CONFIG_HOME="$config" PLUVORA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
+        xvfb-run -a -s "-screen 0 1280x800x24" "$storm_test" offersThePublishedPeak >/dev/null
+    ls -l "$out"/design-storm.png
+fi

@@ -182,6 +182,7 @@ public:
         checkSubstorm();
         checkPipes();
         checkRisers();
+        checkStormPeaks();
         return std::move(result_);
     }
 
@@ -516,6 +517,27 @@ private:
                     break;
                 }
             }
+        }
+    }
+
+    // A published rain-peak coefficient: r within 0–1, a duration range that is one, a city
+    // that has formulas, and a source naming its publication.
+    void checkStormPeaks() {
+        std::set<std::string> cities;
+        for (auto& r : rowsOf(tables_, "storm"))
+            if (trim(r["hide"]).empty()) cities.insert(r["province"] + "/" + r["city"]);
+        for (auto& r : rowsOf(tables_, "stormpeak")) {
+            const std::string key = r["province"] + "/" + r["city"] + " T=" + r["tmin"] + "-" + r["tmax"];
+            const auto peak = text::tryTextToFloat(trim(r["r"]));
+            const auto tmin = text::tryTextToFloat(trim(r["tmin"]));
+            const auto tmax = text::tryTextToFloat(trim(r["tmax"]));
+            if (!peak || *peak < 0 || *peak > 1) report("stormpeak", key, "peak-range", "r \"" + r["r"] + "\" is not within 0-1");
+            if (!tmin || !tmax || *tmin < 0 || *tmin > *tmax)
+                report("stormpeak", key, "peak-durations", "durations \"" + r["tmin"] + "\" to \"" + r["tmax"] + "\" are no range");
+            if (!cities.count(r["province"] + "/" + r["city"]))
+                report("stormpeak", key, "peak-city", "no visible formula of this city");
+            if (publicationOf(r["source"]).find("《") == std::string::npos)
+                report("stormpeak", key, "source-title", "source names no title: \"" + r["source"] + "\"");
         }
     }
 

@@ -42,6 +42,7 @@
 #include "ui/FormulaPicture.h"
 #include "ui/UnitPipeCalc.h"
 #include "ui/UnitPipeInfo.h"
+#include "ui/UnitDesignStorm.h"
 #include "ui/UnitIdfCurves.h"
 #include "ui/UnitRectDitchCalc.h"
 #include "ui/UnitUpdate.h"
@@ -190,6 +191,19 @@ void TFormStormCalc::buildWindow() {
         curves->setAttribute(Qt::WA_DeleteOnClose);
         curves->setWindowModality(Qt::ApplicationModal);
         curves->show();
+    });
+    actions_->setHandler(WindowCommand::DesignStorm, [this](int) {
+        const CalcRequest r = requestFromControls();
+        pluvora::calc::DesignStormRequest storm;
+        storm.province = r.province;
+        storm.city = r.city;
+        storm.formulaEntry = r.formulaEntry;
+        storm.mainFormulaOnly = r.mainFormulaOnly;
+        storm.returnPeriodText = r.inputs[InputField::RepeatYear];
+        auto* window = new TFormDesignStorm(this, *session_, storm);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
     });
     actions_->setHandler(WindowCommand::AddFormula, [this](int tag) { ButtonAddClick(tag); });
     actions_->setHandler(WindowCommand::ModifyFormula, [this](int) { ButtonAddClick(2); });

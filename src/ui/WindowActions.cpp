@@ -38,6 +38,7 @@ const std::vector<MenuDef>& menuBarDefs() {
           {"menu_SaveJpg", "保存公式图片(JPG格式)", 2, C::SavePicture},
           {"menu_SavePng", "保存公式图片(PNG格式)", 3, C::SavePicture},
           {"menu_IdfCurves", "暴雨强度曲线", 0, C::IdfCurves},
+          {"menu_DesignStorm", "设计雨型", 0, C::DesignStorm},
           kSeparator,
           {"menu_Add", "添加新公式", 1, C::AddFormula},
           {"menu_modify", "修改公式", 2, C::ModifyFormula},
@@ -62,6 +63,7 @@ const MenuDef& formulaMenuDef() {
                                    {"pm_SaveJpg", "保存公式图片(JPG格式)", 2, C::SavePicture},
                                    {"pm_SavePng", "保存公式图片(PNG格式)", 3, C::SavePicture},
                                    {"pm_IdfCurves", "暴雨强度曲线", 0, C::IdfCurves},
+                                   {"pm_DesignStorm", "设计雨型", 0, C::DesignStorm},
                                    kSeparator,
                                    {"pm_EditFormula", "编辑公式", 0, C::ModifyFormula},
                                    {"pm_DelFormula", "删除公式", 0, C::DeleteFormula}}};

@@ -35,6 +35,7 @@ enum class WindowCommand {
     DiscussionGroup,   // "加QQ讨论群"
     About,             // "关于"
     IdfCurves,         // "暴雨强度曲线"
+    DesignStorm,       // "设计雨型"
     Count
 };
 

@@ -249,3 +249,35 @@ TEST(DataCheck, JumpAtAConditionLimitIsANoteNotAProblem) {
     EXPECT_EQ(note->detail.rfind("t=60: 80→81", 0), 0u) << note->detail;
     EXPECT_NE(note->detail.find(expected), std::string::npos) << note->detail << " expected " << expected;
 }
+
+// Published rain-peak coefficients: r within 0–1 (both limits allowed), a duration range,
+// a city with formulas and a source naming its publication.
+TEST(DataCheck, StormPeakRows) {
+    const std::string header = "province\tcity\ttmin:REAL\ttmax:REAL\tr:REAL\tsource\tvia\tchecked\n";
+    const std::string source = "《北京市暴雨强度公式》，2016年";
+    struct Case {
+        const char* name;
+        std::string row;
+        std::string expected;  // key:check, empty when the row passes
+    };
+    const Case cases[] = {
+        {"r = 0", "北京\t北京\t0\t90\t0\t" + source + "\t\t\n", ""},
+        {"r = 1", "北京\t北京\t0\t90\t1\t" + source + "\t\t\n", ""},
+        {"one duration", "北京\t北京\t180\t180\t0.4\t" + source + "\t\t\n", ""},
+        {"r above 1", "北京\t北京\t0\t90\t1.01\t" + source + "\t\t\n", "北京/北京 T=0-90:peak-range"},
+        {"r below 0", "北京\t北京\t0\t90\t-0.01\t" + source + "\t\t\n", "北京/北京 T=0-90:peak-range"},
+        {"durations reversed", "北京\t北京\t91\t90\t0.4\t" + source + "\t\t\n", "北京/北京 T=91-90:peak-durations"},
+        {"city without formulas", "北京\t延庆\t0\t90\t0.4\t" + source + "\t\t\n", "北京/延庆 T=0-90:peak-city"},
+        {"source without title", "北京\t北京\t0\t90\t0.4\t北京市水务局，2016年\t\t\n", "北京/北京 T=0-90:source-title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tables = tablesWith(kGoodRow);
+        tables.push_back(parseTsv("stormpeak", header + c.row));
+        const auto problems = checkFormulaData(tables);
+        if (c.expected.empty())
+            EXPECT_TRUE(problems.empty()) << describe(problems);
+        else
+            EXPECT_EQ(checksOf(problems), std::vector<std::string>{c.expected}) << describe(problems);
+    }
+}
