@@ -7,8 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlcipher-dev sqlcipher libzip-dev zlib1g-dev libsodium-dev
   libcpp-httplib-dev libbenchmark-dev libgtest-dev libgmock-dev
-  libcli11-dev nlohmann-json3-dev qt6-charts-dev libqt6opengl6-dev libgsl-dev
-  xvfb xauth xdotool imagemagick poppler-utils fonts-noto-cjk python3 python3-openpyxl
+  libcli11-dev nlohmann-json3-dev qt6-charts-dev libqt6opengl6-dev libgsl-dev libdxflib-dev
+  xvfb xauth xdotool imagemagick poppler-utils fonts-noto-cjk python3 python3-openpyxl python3-ezdxf python3-matplotlib
   locales ccache desktop-file-utils
 )
 missing=()

@@ -30,8 +30,8 @@
 // standard, clause}]}] for those segments and "design_checks_unchecked": [segment, …], and
 // --xlsx gets the column "规范校核". Without --checks nothing of this appears.
 //
-//   profile FILE --from NODE --png OUT.png [--width PX] [--height PX] [--cover M]
-//           [--max-depth M] [--province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE]
+//   profile FILE --from NODE (--png OUT.png [--width PX] [--height PX] | --dxf OUT.dxf
+//           [--h-scale N] [--v-scale N]) [--cover M] [--max-depth M] [--province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE]
 //           [--material NAME] [--inner | --no-inner] [--program-folder DIR]]
 // The longitudinal profile from NODE to its outlet as a PNG picture. With --province and
 // --city the file is calculated first, otherwise its saved diameters are used; the inverts
@@ -40,6 +40,13 @@
 // notes. The picture is painted with Qt Gui on the offscreen platform (unless
 // QT_QPA_PLATFORM names another) by a module loaded for this command only: no other
 // command loads or starts Qt.
+// --dxf writes the profile as a CAD drawing (DXF 2000, drawing/ProfileDxf.h) at the scales
+// 1:N given by --h-scale (default 1000) and --v-scale (default 100); one of --png and --dxf
+// is required, both may be given. The output gains "dxf: OUT.dxf" and a line "缺少\t<what>"
+// per item the drawing lacks (a node without ground elevation, a segment without inverts);
+// --json: "dxf" and "dxf_missing". --grade-line draws the hydraulic grade line
+// (network/GradeLine.h: free outfall, node losses by kind, Manning's n of the catalogue);
+// --json then adds "water_levels" by node of the path (null where none).
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -53,11 +60,14 @@
 #include "cli/CliChecks.h"
 #include "cli/CliDatabase.h"
 #include "database/FormulaDatabase.h"
+#include "drawing/ProfileDxf.h"
 #include "network/DetailFile.h"
+#include "network/GradeLine.h"
 #include "network/NetworkPass.h"
 #include "network/NetworkTree.h"
 #include "network/SegmentChecks.h"
 #include "network/WorkbookExport.h"
+#include "platform/FileIo.h"
 #include "text/Number.h"
 #include "text/Text.h"
 
@@ -355,9 +365,13 @@ const CommandRegistration regDetail{"detail", "the detailed outdoor calculation 
 void declareProfile(CLI::App& app) {
     addOption(app, "FILE", "the detailed data file (version 1.20, 1.10 or 1.00)")->required();
     addOption(app, "--from", "the node the profile starts at; it runs down to the outlet")->required()->type_name("NODE");
-    addOption(app, "--png", "write the profile picture (PNG) under this name")->required()->type_name("OUT.png");
+    addOption(app, "--png", "write the profile picture (PNG) under this name")->type_name("OUT.png");
     addOption(app, "--width", "picture width in pixels (default 1200)")->type_name("PX");
     addOption(app, "--height", "picture height in pixels (default 600)")->type_name("PX");
+    addOption(app, "--dxf", "write the profile as a CAD drawing (DXF) under this name")->type_name("OUT.dxf");
+    addOption(app, "--h-scale", "horizontal scale 1:N of the drawing (default 1000)")->type_name("N");
+    addOption(app, "--v-scale", "vertical scale 1:N of the drawing (default 100)")->type_name("N");
+    addFlag(app, "--grade-line", "draw the hydraulic grade line (free outfall, node losses by kind) in the drawing");
     declareCalculationOptions(app, false);
 }
 
@@ -393,7 +407,20 @@ Json optionalNumber(const std::optional<double>& v) { return v ? Json(*v) : Json
 int runProfile(const Args& args, bool json) {
     const DetailRequest request = calculationRequest(args);
     const std::string from = *args.text("--from");
-    const std::string png = *args.text("--png");
+    const std::string png = args.text("--png").value_or("");
+    const std::string dxf = args.text("--dxf").value_or("");
+    if (png.empty() && dxf.empty()) throw UsageError("profile needs --png OUT.png or --dxf OUT.dxf");
+    auto scale = [&](const char* name, int fallback) {
+        const auto text = args.text(name);
+        if (!text) return fallback;
+        const std::optional<int> v = pluvora::drawing::parseScale(*text);
+        if (!v)
+            throw UsageError(std::string(name) + " must be a whole number " + std::to_string(pluvora::drawing::kMinScale) +
+                             " .. " + std::to_string(pluvora::drawing::kMaxScale));
+        return *v;
+    };
+    const int hScale = scale("--h-scale", pluvora::drawing::kDefaultHorizontalScale);
+    const int vScale = scale("--v-scale", pluvora::drawing::kDefaultVerticalScale);
     auto pixels = [&](const char* name, long long fallback) {
         const long long v = args.integer(name).value_or(fallback);
         if (v < 200 || v > 20000) throw UsageError(std::string(name) + " must be 200 .. 20000 pixels");
@@ -418,7 +445,33 @@ int runProfile(const Args& args, bool json) {
         throw CommandError(e.what());
     }
 
-    writeProfilePng(profile, png, width, height);
+    if (!png.empty()) writeProfilePng(profile, png, width, height);
+    std::vector<std::string> missing;
+    std::vector<std::optional<double>> waterLevels;
+    if (!dxf.empty()) {
+        pluvora::drawing::ProfileDrawingRequest drawing;
+        drawing.profile = profile;
+        drawing.materials = pluvora::drawing::segmentMaterials(table, profile);
+        drawing.horizontalScale = hScale;
+        drawing.verticalScale = vScale;
+        if (args.flag("--grade-line")) {
+            CalcSession session(openShippedDatabase());
+            PipeCatalogue catalogue = session.catalogue();
+            GradeLineRequest g;
+            g.pipeRoughness = [&catalogue](const std::string& material) -> std::optional<double> {
+                const double n = catalogue.ReadMaterialRecord(material).roughness;
+                return n > 0 ? std::optional<double>(n) : std::nullopt;
+            };
+            const GradeLineOutcome grade = computeGradeLine(table, g);
+            drawing.waterLevels_m = pluvora::drawing::nodeWaterLevels(grade, profile);
+        }
+        try {
+            missing = pluvora::drawing::writeProfileDxf(dxf, drawing);
+            waterLevels = drawing.waterLevels_m;
+        } catch (const pluvora::platform::FileError& e) {
+            throw CommandError(std::string("出错：") + e.what());
+        }
+    }
 
     if (json) {
         Json nodes = Json::array(), segments = Json::array(), list = Json::array();
@@ -433,14 +486,23 @@ int runProfile(const Args& args, bool json) {
                                     {"down_invert", optionalNumber(s.downInvert_m)}});
         for (const InvertNote& n : notes) list.push_back(n.message);
         Json o = Json::object();
-        o["png"] = png;
+        if (!png.empty()) o["png"] = png;
         o["nodes"] = std::move(nodes);
         o["segments"] = std::move(segments);
         o["notes"] = std::move(list);
+        if (!dxf.empty()) {
+            o["dxf"] = dxf;
+            o["dxf_missing"] = missing;
+            Json levels = Json::array();
+            for (const auto& z : waterLevels) levels.push_back(optionalNumber(z));
+            if (!waterLevels.empty()) o["water_levels"] = std::move(levels);
+        }
         printResult(o, true);
         return 0;
     }
-    std::string out = "png: " + png + "\n";
+    std::string out;
+    if (!png.empty()) out += "png: " + png + "\n";
+    if (!dxf.empty()) out += "dxf: " + dxf + "\n";
     auto text = [](const std::optional<double>& v, int decimals) {
         return v ? pluvora::text::FormatFixed(decimals, *v) : std::string("-");
     };
@@ -450,11 +512,12 @@ int runProfile(const Args& args, bool json) {
         out += "管段\t" + s.number + "\t" + s.diameterText + "\t" + pluvora::text::FormatFixed(1, s.slope_permille) + "\t" +
                text(s.upInvert_m, 3) + "\t" + text(s.downInvert_m, 3) + "\n";
     for (const InvertNote& n : notes) out += "注意\t" + n.message + "\n";
+    for (const std::string& m : missing) out += "缺少\t" + m + "\n";
     std::cout << out;
     return 0;
 }
 
-const CommandRegistration regProfile{"profile", "the longitudinal profile of a detailed data file as a PNG picture",
+const CommandRegistration regProfile{"profile", "the longitudinal profile of a detailed data file as a PNG picture or a DXF drawing",
                                      declareProfile, runProfile};
 
 }  // namespace
