@@ -105,6 +105,8 @@ TEST(DesignLimits, MaterialClasses) {
         {"塑料管", PipeMaterialClass::NonMetal},       {"HDPE双壁波纹管", PipeMaterialClass::NonMetal},
         {"PVC-U管(室外)", PipeMaterialClass::NonMetal}, {"混凝土管", PipeMaterialClass::NonMetal},
         {"钢筋混凝土管", PipeMaterialClass::NonMetal},  {"玻璃钢夹砂管", PipeMaterialClass::NonMetal},
+        // 玻璃钢管 holds the metal word 钢管 as well as 玻璃钢: glass-fibre pipe is non-metal.
+        {"玻璃钢管", PipeMaterialClass::NonMetal},       {"钢筋混凝土排水管", PipeMaterialClass::NonMetal},
         {"钢塑复合管", PipeMaterialClass::Unknown},     {"陶土管", PipeMaterialClass::Unknown},
         {"", PipeMaterialClass::Unknown},
     };

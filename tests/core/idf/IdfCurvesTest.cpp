@@ -321,3 +321,53 @@ TEST(IdfOnFixture, MainFormulaBoxThatCancelsItselfKeepsTheChoiceByReturnPeriod) 
     EXPECT_LT(*o.series[0].points[0].q_lsha, *o.series[1].points[0].q_lsha);
     EXPECT_LT(*o.series[1].points[0].q_lsha, *o.series[2].points[0].q_lsha);
 }
+
+// The list reader sorts and keeps each value once, whichever comma separates the repeats:
+// "5,2,5，2" holds 5 and 2 twice each and reads 2, 5.
+TEST(IdfLists, RepeatedValuesAreKeptOnce) {
+    struct Row {
+        const char* text;
+        std::vector<double> values;
+    };
+    const Row rows[] = {
+        {"5,2,5，2", {2, 5}},
+        {"10, 10,10", {10}},
+        {"3，1，2，1，3", {1, 2, 3}},
+        {"0.5,0.50", {0.5}},  // the same number written twice
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<double> values;
+        EXPECT_FALSE(readIdfList(row.text, IdfInputError::List::ReturnPeriods, values).has_value());
+        EXPECT_EQ(values, row.values);
+    }
+}
+
+// A run is consecutive durations computed with one formula, or missing for one reason. A
+// change of formula starts a new run even when both neighbours have values, and a formula
+// that comes back after another is a run of its own.
+TEST(IdfLists, RunsAreNotMergedAcrossFormulas) {
+    auto point = [](double t, const char* formula, const char* missing = "") {
+        IdfPoint p;
+        p.P_years = 2;
+        p.t_min = t;
+        if (*missing == 0) {
+            p.q_lsha = 100.0;
+            p.formula = formula;
+        } else {
+            p.missingReason = missing;
+        }
+        return p;
+    };
+    IdfSeries s;
+    s.P_years = 2;
+    s.label = idfSeriesLabel(2);
+    s.points = {point(5, "公式一 甲"), point(10, "公式一 甲"), point(15, "公式二 乙"), point(20, "公式一 甲"),
+                point(25, "", "没有对应的公式"), point(30, "", "出错：x"), point(40, "公式二 乙")};
+    const auto runs = idfRuns(s);
+    std::vector<std::string> texts;
+    for (const auto& r : runs) texts.push_back(idfRunText(s, r));
+    EXPECT_EQ(texts, (std::vector<std::string>{"P=2年：t=5～10分钟 公式一 甲", "P=2年：t=15分钟 公式二 乙",
+                                               "P=2年：t=20分钟 公式一 甲", "P=2年：t=25分钟 无数值（没有对应的公式）",
+                                               "P=2年：t=30分钟 无数值（出错：x）", "P=2年：t=40分钟 公式二 乙"}));
+}

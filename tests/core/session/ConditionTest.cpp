@@ -96,6 +96,8 @@ TEST(IntervalVariable, Table) {
         {"30.239-3.067ln(P-4.527)", 10, 10, "25.02563"},   // 30.239 - 3.067·ln(5.473)
         {"0.8lg(P)", 100, 10, "1.6"},
         {"t/10+p", 3, 25, "5.5"},
+        {"(1+0.5)P", 2, 10, "3"},                   // a ")" before P multiplies: 1.5·2
+        {"(t+5)/(1+1)T", 4, 5, "25"},               // (5+5)/2·5 = 25; ")" before T likewise
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
