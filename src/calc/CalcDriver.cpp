@@ -217,13 +217,27 @@ CalcOutcome CalcSession::recalculate() {
         }
     };
 
+    // A runoff coefficient is the share of the rain that runs off: above 0, at most 1.
+    auto readShare = [&](InputField field, double& target) {
+        if (out.inputError) return;
+        double value = target;
+        read(field, value);
+        if (out.inputError) return;
+        if (value > 0 && value <= 1) {
+            target = value;
+            return;
+        }
+        out.inputError = InputError{field, std::string(kErrorPrefix) + fieldCheckName(mode_, material, field) +
+                                               kRunoffCoefficientRangeSuffix};
+    };
+
     read(InputField::StormTime, d.A_地面集水时间t1);
     read(InputField::HengGuanPoDu, d.A_横管坡度);
     if (mode_ != CalcMode::OutdoorDetailed) {
         read(InputField::RepeatYear, d.A_重现期);
         read(InputField::FlowArea, d.A_汇水面积);
         read(InputField::StormTime, d.A_降雨历时);
-        read(InputField::RunoffCoefficient, d.A_综合径流系数);
+        readShare(InputField::RunoffCoefficient, d.A_综合径流系数);
         read(InputField::PipeNum, d.A_管道数量);
         if (mode_ == CalcMode::RoofMulti)
             read(InputField::XuanDiaoGuanPoDu, d.A_悬吊管坡度);
@@ -312,18 +326,18 @@ bool CalcSession::runFormulaPath(CalcOutcome& out) {
         out.status = CalcStatus::NoFormula;
         return false;
     case FormulaChoice::Outcome::DirectLookup: {
+        // The intensity of the city's table stands for the formula's: the flows, and in
+        // modes 1 to 3 the sizing, follow from it as from an evaluated formula.
         const double q = *choice.lookupIntensity_lsha;
-        if (mode_ == CalcMode::OutdoorDetailed) {
-            // The detailed pass needs the intensity and flows of every segment.
-            applyRainFlow(d, rainFlowOf(intensityOfUnitValue(q, FormulaBits::UnitLsha), d.A_流量校正系数,
-                                        d.A_综合径流系数, d.A_汇水面积));
-        }
-        requireFinite(directLookupFlow_ls(d, q));
-        appendDirectLookupReport(report_, d, q, textWidth_);
         display_.partsVisible = false;
         display_.caption = text::FormatText("q = %g (L/s.ha)", {q});
+        applyRainFlow(d, rainFlowOf(intensityOfUnitValue(q, FormulaBits::UnitLsha), d.A_流量校正系数,
+                                    d.A_综合径流系数, d.A_汇水面积));
         out.status = CalcStatus::Done;
-        return false;
+        if (mode_ == CalcMode::OutdoorDetailed) return false;
+        applyPipeFlow(d, d.A_总雨水流量_ls, d.A_管道数量);
+        sizeAndReport();
+        return true;
     }
     case FormulaChoice::Outcome::Formula: break;
     }
@@ -338,10 +352,15 @@ bool CalcSession::runFormulaPath(CalcOutcome& out) {
 
     applyPipeFlow(d, d.A_总雨水流量_ls, d.A_管道数量);
     appendFormulaSection(report_, f);
+    sizeAndReport();
+    return true;
+}
+
+void CalcSession::sizeAndReport() {
+    TAllData& d = data_;
     PipeCatalogue catalogue = this->catalogue();
     applyConveyance(d, sizeConveyance(conveyanceInputOf(d, mode_), catalogue), mode_);
     appendConveyanceReport(report_, d, mode_, textWidth_);
-    return true;
 }
 
 }  // namespace pluvora::calc

@@ -10,5 +10,8 @@ inline constexpr const char* kReportStart = "计算过程：\r\n";
 inline constexpr const char* kErrorPrefix = "出错：";
 // End of an input error's balloon text, after the input's name in square brackets.
 inline constexpr const char* kInputErrorSuffix = "数值有误，请检查！";
+// End of the balloon text of a runoff coefficient that is a number but not above 0 and at
+// most 1.
+inline constexpr const char* kRunoffCoefficientRangeSuffix = "应大于0且不大于1，请检查！";
 
 }  // namespace pluvora::calc

@@ -253,6 +253,9 @@ private:
     // The formula choice, evaluation and sizing after the inputs were read; true when the
     // conveyance was sized.
     bool runFormulaPath(CalcOutcome& out);
+    // Modes 1 to 3, after the flows (and the flow of one pipe) are in the record: the
+    // sizing and the report's parameter, flow and sizing sections.
+    void sizeAndReport();
 
     std::unique_ptr<database::FormulaDatabase> db_;
     std::filesystem::path programFolder_;

@@ -138,6 +138,7 @@ void chooseOrInterpolate(const ChoiceInput& in, database::CityFormulaList& list,
             InterpolateFormula(formulas[N - 2], formulas[N - 1], P, w);
             found = true;
         }
+        if (found) out.extrapolatedBeyond = std::make_pair(Pi[0], Pi[N - 1]);
     }
     if (!found) {
         // No pair to interpolate between (fewer than two formulas, a P equal to a
@@ -250,6 +251,14 @@ void chooseFormula(const ChoiceInput& in, database::CityFormulaList& list, TForm
         }
         out.formula = &list.formulas[static_cast<std::size_t>(record)];
         out.outcome = FormulaChoice::Outcome::Formula;
+        // The formula's stated range: computed all the same, with a word in the report. A
+        // condition that cannot be read states nothing here.
+        const std::string& condition = out.formula->A_condition;
+        try {
+            if (!text::TrimView(condition).empty() && !conditionHolds(condition, in.P_years, in.t_min))
+                out.outsideCondition = condition;
+        } catch (const text::ConversionError&) {
+        }
         return;
     }
     switch (autoChoiceOf(list.calc_type)) {
@@ -288,6 +297,14 @@ void appendChoiceReport(std::string& r, const FormulaChoice& choice, double P, d
         r += "公式重现期没有符合要求的，用插值法确定公式";
         r += CRLF;
     }
+    if (const auto& range = choice.extrapolatedBeyond)
+        r += FormatText("注：重现期P=%g年在各公式的重现期%g～%g年之外，由两端的公式外推，结果仅供参考",
+                        {P, range->first, range->second}) +
+             CRLF;
+    if (const auto& condition = choice.outsideCondition)
+        r += FormatText("注：重现期P=%g年、降雨历时t=%g分钟不符合所选公式的适用条件“%s”，结果仅供参考",
+                        {P, t, *condition}) +
+             CRLF;
 }
 
 }  // namespace pluvora::calc

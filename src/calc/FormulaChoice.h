@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/CityFormulaList.h"
@@ -81,6 +82,12 @@ struct FormulaChoice {
     std::vector<IntervalValue> intervalValues;
     // No condition held: interpolation in P was tried.
     bool interpolation = false;
+    // The interpolation took the pair at an end of the formulas' return periods: P lies
+    // below the first or above the last of them (the two return periods).
+    std::optional<std::pair<double, double>> extrapolatedBeyond;
+    // The picked formula states a condition on P and t that the calculation's P and t do
+    // not keep: the condition text.
+    std::optional<std::string> outsideCondition;
 };
 
 // What the choice reads.
@@ -108,7 +115,9 @@ std::optional<int> lookupKey(double value);
 
 // The report's lines of the choice (CR LF ends): the look-up lines, the 区间变量计算
 // lines and the interpolation line, as far as the trace goes. For the direct look-up with
-// a source formula also its "数据出处" and "适用地区" lines.
+// a source formula also its "数据出处" and "适用地区" lines. A P beyond the formulas'
+// return periods or outside the picked formula's condition adds a line "注：…" that says
+// so (the value is computed, and the report warns).
 void appendChoiceReport(std::string& report, const FormulaChoice& choice, double P_years, double t_min,
                         const std::string& province, const std::string& city);
 

@@ -70,27 +70,4 @@ void appendFormulaSection(std::string& r, const TFormulaObject& f) {
     if (!text::TrimView(f.A_condition).empty()) r += "      适用条件：" + f.A_title + CRLF;
 }
 
-double directLookupFlow_ls(const TAllData& d, double q) {
-    const double q3 = text::RoundHalfUp(3, q);
-    return text::RoundHalfUp(2, d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / kSquareMetresPerHectare);
-}
-
-void appendDirectLookupReport(std::string& r, const TAllData& d, double q, const text::TextWidthFunction& measure) {
-    r += "其中：";
-    r += CRLF;
-    r += text::PadToWidth(text::FormatText("      重现期         P = %g年", {d.A_重现期}), 220, U' ', measure) +
-         text::FormatText("  降雨历时 t = %g分钟", {d.A_降雨历时}) + CRLF;
-    r += text::PadToWidth(text::FormatText("      流量校正系数k = %g", {d.A_流量校正系数}), 220, U' ', measure) +
-         text::FormatText("汇水面积 F = %gm2 ", {d.A_汇水面积}) + CRLF;
-    r += text::FormatText("      综合径流系数ψ = %g ", {d.A_综合径流系数}) + CRLF;
-    r += "计算 ： ";
-    r += CRLF;
-    const double q3 = text::RoundHalfUp(3, q);
-    r += text::FormatText("      暴雨强度q = %g(L/S.ha)", {q3}) + CRLF;
-    r += "      雨水流量Q = K*ψ*q*F/10000";
-    r += CRLF;
-    r += text::FormatText("      =%g*%g*%g*%g/10000", {d.A_流量校正系数, d.A_综合径流系数, q3, d.A_汇水面积}) + CRLF;
-    r += text::FormatText("      =%g(L/s)", {directLookupFlow_ls(d, q)}) + CRLF;
-}
-
 }  // namespace pluvora::calc

@@ -44,11 +44,4 @@ void requireFinite(double value);
 // The formula section: "暴雨强度公式：", the display text, the source, area and title lines.
 void appendFormulaSection(std::string& report, const TFormulaObject& formula);
 
-// The short report of an intensity q (L/s·ha) found directly in the city's table: the
-// inputs of the record, q rounded to 3 decimals and the flow computed from it.
-void appendDirectLookupReport(std::string& report, const TAllData& record, double q_lsha,
-                              const text::TextWidthFunction& measure);
-// The flow that report shows: k · ψ · q (rounded to 3 decimals) · F / 10000, rounded to 2.
-double directLookupFlow_ls(const TAllData& record, double q_lsha);
-
 }  // namespace pluvora::calc

@@ -25,6 +25,18 @@ std::string returnPeriodOf(const std::string& condition) {
     }
 }
 
+// Whether a formula holds for one return period only (a condition piece "P=…"): such a
+// formula is one of a series by return period, never a total formula. A condition that
+// cannot be read pins nothing here (its error shows when the choice reads it).
+bool pinsOneReturnPeriod(const std::string& condition) {
+    try {
+        const auto pieces = parseCondition(condition);
+        return std::any_of(pieces.begin(), pieces.end(), [](const ConditionPiece& p) { return p.pOp == CompareOp::Equal; });
+    } catch (const text::ConversionError&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string ChineseNumeral(int k) {
@@ -64,6 +76,7 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
 
     out.notice = "[" + province + "-" + city + "] 共包括" + std::to_string(list.size()) + "个公式";
 
+    bool noTotalFormula = false;
     if (auto autoRow = db.automaticCity(province, city)) {
         out.automatic = true;
         out.calc_type = autoRow->calc_type;
@@ -80,6 +93,11 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
             if (anyMain)
                 std::erase_if(e, [](const FormulaEntry& x) { return !contains(text::Trim(x.text), kMainFormulaMark); });
             out.listEnabled = true;
+            // What is left holds each for one return period only: the city has no total
+            // formula, and the box gives way to the automatic choice (below).
+            noTotalFormula = !e.empty() && std::all_of(e.begin(), e.end(), [&](const FormulaEntry& x) {
+                return x.formula >= 0 && pinsOneReturnPeriod(list[static_cast<std::size_t>(x.formula)].A_condition);
+            });
             if (e.empty()) {
                 out.nothingLeft = true;
                 out.modifyEnabled = false;
@@ -94,7 +112,7 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
         out.showReturnPeriods = true;
     }
 
-    if (showMainOnly && (out.calc_type == 4 || out.calc_type == 1)) {
+    if (showMainOnly && (out.calc_type == 4 || out.calc_type == 1 || noTotalFormula)) {
         // The box unticks itself: the list is the one of the unticked box.
         CityFormulaList plain = buildCityFormulaList(db, userLines, province, city, false);
         plain.cancelMainOnly = true;

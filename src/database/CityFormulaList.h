@@ -43,8 +43,10 @@ struct CityFormulaList {
     // The "总公式" filter left no entry: show a message box with the notice text and do
     // not calculate.
     bool nothingLeft = false;
-    // The "总公式优先" box was ticked for a city of calc_type 1 or 4: untick it (this list
-    // was built as if unticked) and then show this warning (title "注意").
+    // The "总公式优先" box was ticked for a city of calc_type 1 or 4, or for a city whose
+    // formulas (after the filter) each hold for one return period only ("P=…"), which has
+    // no total formula: untick it (this list was built as if unticked, so the automatic
+    // choice by P and t stays) and then show this warning (title "注意").
     bool cancelMainOnly = false;
     std::string mainOnlyWarning;
     // True when there is nothing to show (no province or city): clear the result and the

@@ -119,9 +119,9 @@ usage nosuchcommand
 = round --decimals 0 123456789012345 --json
 = round --decimals 2 -2.675
 = round --decimals 15 3.14159265358979 --json
-= calc --province 广东 --city '深圳(中部)' --mode 3 --P 5 --t 10 --area 10000 --program-folder u
-= calc --province 广东 --city '深圳(中部)' --mode 3 --P 5 --t 10 --area 10000 --program-folder u --json
-= calc --province 广东 --city '深圳(中部)' --mode 3 --P 5.9 --t 10.7 --area 10000
+fix calc --province 广东 --city '深圳(中部)' --mode 3 --P 5 --t 10 --area 10000 --program-folder u
+fix calc --province 广东 --city '深圳(中部)' --mode 3 --P 5 --t 10 --area 10000 --program-folder u --json
+fix calc --province 广东 --city '深圳(中部)' --mode 3 --P 5.9 --t 10.7 --area 10000
 = calc --province 广东 --city '广州(中心城区)' --mode 3 --P 5 --t 10 --area 10000 --json
 = calc --province 广东 --city '广州(中心城区)' --mode 3 --area 500
 = calc --province 广东 --city '广州(中心城区)' --mode 3 --area 500 --crlf
@@ -172,7 +172,7 @@ fix detail --help
 = calc --province 北京 --city 北京 --area 1000 --mode 3 --P 1e12
 = calc --province 北京 --city 北京 --area 1000 --mode 3 --area 2000 --json
 = calc --area 100 --city 北京 --province 北京 --crlf --json
-= calc --province 广东 --city '深圳(东部)' --mode 3 --P 2 --t 30 --area 5000 --json
+fix calc --province 广东 --city '深圳(东部)' --mode 3 --P 2 --t 30 --area 5000 --json
 = calc --province 广东 --city '广州(番禺)' --mode 2 --area 800 --pipes 2
 = eval '2*-3' --json
 = eval 1e-7 --json

@@ -13,8 +13,12 @@ check "shenzhen exit" 0 $?
 check "shenzhen heading" "计算过程：" "$(sed -n 1p <<<"$out")"
 check "shenzhen query" "依据重现期P=5年，降雨历时t=10分钟进行数据库查询……" "$(sed -n 2p <<<"$out")"
 check "shenzhen found" "在数据库中查询到广东-深圳(中部)暴雨强度：424.277 (L/s.ha)" "$(sed -n 3p <<<"$out")"
-check "shenzhen q line" "      暴雨强度q = 424.277(L/S.ha)" "$(grep '暴雨强度q' <<<"$out")"
-check "shenzhen flow" "      =275.78(L/s)" "$(tail -n 1 <<<"$out")"
+check "shenzhen q line" "        暴雨强度 q = 424.277(L/S.ha) = 153(mm/H)" "$(grep '暴雨强度 q' <<<"$out")"
+check "shenzhen flow" "      = 1*0.65*424.277*10000/10000 = 275.78(L/s)" "$(grep '^      = ' <<<"$out")"
+# The looked-up intensity sizes the pipe as a formula's would: 275.78 L/s in 钢筋混凝土管
+# (n 0.013) at 5‰ full needs d600 (d500 carries 0.19635·0.125^(2/3)·0.0707/0.013 = 267.0 L/s;
+# d600 carries 0.28274·0.15^(2/3)·0.0707/0.013 = 434.17 L/s at 1.54 m/s).
+check "shenzhen pipe" "  最小管径 = d600        排水能力 = 434.17(L/s)   流速 = 1.54(m/s)" "$(grep '最小管径' <<<"$out")"
 # P = 5.9 and t = 10.7 are cut to 5 and 10: the same value.
 out=$("$CLI" calc --province 广东 --city "深圳(中部)" --mode 3 --P 5.9 --t 10.7 --area 10000 --program-folder "$tmp")
 check "shenzhen cut" "在数据库中查询到广东-深圳(中部)暴雨强度：424.277 (L/s.ha)" "$(sed -n 3p <<<"$out")"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "Fixture.h"
 #include "database/CityFormulaList.h"
 #include "database/UserFormulaFile.h"
@@ -147,6 +150,60 @@ TEST(CityFormulaListTest, MainFormulaBoxCancelsItselfForCalcTypes1And4) {
         EXPECT_EQ(list.calc_type, c.calcType);
         EXPECT_EQ(list.entries.back().text, "临时");  // the list of the unticked box
         EXPECT_FALSE(list.listEnabled);
+        EXPECT_TRUE(list.calculate());
+    }
+}
+
+// A look-up city (calc_type 3) whose formulas each hold for one return period has no total
+// formula: the box gives way to the automatic choice instead of offering the P=1 formula
+// for every P. A formula that holds for any P (no "P=" piece) stays a total formula.
+TEST(CityFormulaListTest, MainFormulaBoxCancelsItselfWhereEveryFormulaHoldsForOneReturnPeriod) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<const char*>> rows;  // id, title, condition (广州, n without P)
+        bool cancelled;
+        std::vector<std::string> entries;  // when not cancelled
+    };
+    const Case cases[] = {
+        {"per return period", {{"402", "一年一遇", "P=1"}, {"403", "三年一遇", "P=3|T≤180"}}, true, {}},
+        {"one of them without P", {{"402", "一年一遇", "P=1"}, {"403", "短历时", "T≤180"}}, false,
+         {"公式二 一年一遇", "公式三 短历时"}},
+        {"a range of P is no single period", {{"402", "一至十年", "P≥1|P≤10"}}, false, {"公式二 一至十年"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ts = fixture::tables();
+        auto& storm = fixture::table(ts, "storm");
+        const auto column = [&](const char* name) {
+            for (std::size_t i = 0; i < storm.columns.size(); ++i)
+                if (storm.columns[i].name == name) return i;
+            throw std::runtime_error(std::string("no column ") + name);
+        };
+        const auto guangzhou = *std::find_if(storm.rows.begin(), storm.rows.end(),
+                                             [&](const auto& row) { return row[column("id")] == "401"; });
+        int prior = 1;
+        for (const auto& r : c.rows) {
+            auto row = guangzhou;
+            row[column("id")] = r[0];
+            row[column("n")] = "0.6";
+            row[column("title")] = r[1];
+            row[column("condition")] = r[2];
+            row[column("prior")] = std::to_string(++prior);
+            storm.rows.push_back(row);
+        }
+        auto db = fixture::open(ts);
+        const auto list = buildCityFormulaList(*db, {}, "广东", "广州", true);
+        EXPECT_EQ(list.cancelMainOnly, c.cancelled);
+        if (c.cancelled) {
+            EXPECT_EQ(list.mainOnlyWarning, "广东-广州 不包含总公式!\n总公式优先选项已取消！");
+            EXPECT_EQ(list.entries.back().text, "临时");  // the list of the unticked box
+            EXPECT_FALSE(list.listEnabled);
+            EXPECT_EQ(list.calc_type, 3);
+        } else {
+            // 401 (公式一, n in P) is filtered; the entries keep their numbers of the full list.
+            EXPECT_EQ(texts(list), c.entries);
+            EXPECT_TRUE(list.listEnabled);
+        }
         EXPECT_TRUE(list.calculate());
     }
 }

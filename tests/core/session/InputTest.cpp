@@ -119,6 +119,47 @@ TEST(Input, ReturnPeriodRules) {
     }
 }
 
+// ψ is the share of the rain that runs off: above 0 and at most 1. 1 itself is kept, the
+// next number above it and anything larger (5) are refused at the field with the range in
+// the message, as are 0 and negative shares; nothing is computed then.
+TEST(Input, RunoffCoefficientIsAShareOfTheRain) {
+    struct Row {
+        CalcMode mode;
+        const char* psi;
+        bool accepted;
+        const char* message;  // when refused
+    };
+    const std::string range = "出错：[综合径流系数ψ]应大于0且不大于1，请检查！";
+    const Row rows[] = {
+        {CalcMode::OutdoorEstimate, "1", true, ""},
+        {CalcMode::OutdoorEstimate, "1.0", true, ""},
+        {CalcMode::OutdoorEstimate, "0.001", true, ""},
+        {CalcMode::OutdoorEstimate, "1.001", false, range.c_str()},
+        {CalcMode::OutdoorEstimate, "5", false, range.c_str()},
+        {CalcMode::RoofSingle, "1.5", false, range.c_str()},
+        {CalcMode::RoofMulti, "-0.5", false, range.c_str()},
+        {CalcMode::OutdoorEstimate, "0", false, "出错：[综合径流系数ψ]数值有误，请检查！"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(modeCaption(r.mode)) + " ψ=" + r.psi);
+        sessionfixture::Session s(r.mode, "测试省", "普通市");
+        s.request.inputs[F::FlowArea] = "500";
+        s.request.inputs[F::RunoffCoefficient] = r.psi;
+        const double before = s->data().A_综合径流系数;
+        const auto result = s.calc();
+        if (r.accepted) {
+            EXPECT_EQ(result.status, CalcStatus::Done) << result.errorMessage;
+            EXPECT_EQ(result.record.A_综合径流系数, std::stod(r.psi));
+            continue;
+        }
+        ASSERT_EQ(result.status, CalcStatus::InputError);
+        EXPECT_EQ(result.inputError->field, F::RunoffCoefficient);
+        EXPECT_EQ(result.inputError->message, r.message);
+        EXPECT_EQ(result.report, "");
+        EXPECT_EQ(s->data().A_综合径流系数, before);  // the refused value is not taken
+    }
+}
+
 TEST(Input, ValuesGoIntoTheRecord) {
     sessionfixture::Session s(CalcMode::RoofMulti, "测试省", "普通市");
     s.request.inputs[F::FlowArea] = " 250.5 ";

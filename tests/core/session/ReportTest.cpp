@@ -361,6 +361,54 @@ TEST(Report, MainFormulaOnlyUsesThePickedFormula) {
     EXPECT_NE(r.report.find("适用条件：低重现期\r\n"), std::string::npos);
 }
 
+// A return period the formula was not stated for is computed, and the report says so in a
+// line of its own right after the choice lines: the picked formula's condition that P and
+// t do not keep, or an interpolation that reaches beyond the formulas' return periods (the
+// fixture's 插值市 has P = 2, 3, 5). At the stated limits themselves nothing is added.
+TEST(Report, ReturnPeriodOutsideTheStatedRangeIsComputedWithANote) {
+    struct Row {
+        const char* city;
+        bool mainOnly;
+        int entry;
+        const char* P;
+        const char* note;  // "" : no note
+    };
+    const Row rows[] = {
+        // 条件市, picked with 总公式优先: 公式一 "P<2", 公式二 "P≥2|P≤10"; t = 10 throughout.
+        {"条件市", true, 0, "20", "注：重现期P=20年、降雨历时t=10分钟不符合所选公式的适用条件“P<2”，结果仅供参考"},
+        {"条件市", true, 0, "2", "注：重现期P=2年、降雨历时t=10分钟不符合所选公式的适用条件“P<2”，结果仅供参考"},
+        {"条件市", true, 0, "1.99", ""},
+        {"条件市", true, 1, "10", ""},
+        {"条件市", true, 1, "10.01", "注：重现期P=10.01年、降雨历时t=10分钟不符合所选公式的适用条件“P≥2|P≤10”，结果仅供参考"},
+        {"条件市", true, 1, "1.99", "注：重现期P=1.99年、降雨历时t=10分钟不符合所选公式的适用条件“P≥2|P≤10”，结果仅供参考"},
+        // 普通市 (no automatic choice): 公式二 "P≥1"; 公式一 states nothing.
+        {"普通市", false, 1, "0.5", "注：重现期P=0.5年、降雨历时t=10分钟不符合所选公式的适用条件“P≥1”，结果仅供参考"},
+        {"普通市", false, 1, "1", ""},
+        {"普通市", false, 0, "1e20", ""},
+        // 插值市: between 2 and 5 no note; beyond either end the note.
+        {"插值市", false, 0, "4", ""},
+        {"插值市", false, 0, "1", "注：重现期P=1年在各公式的重现期2～5年之外，由两端的公式外推，结果仅供参考"},
+        {"插值市", false, 0, "10", "注：重现期P=10年在各公式的重现期2～5年之外，由两端的公式外推，结果仅供参考"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.city) + " P=" + row.P);
+        sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", row.city);
+        s.request.mainFormulaOnly = row.mainOnly;
+        s.request.formulaEntry = row.entry;
+        s.request.inputs[F::RepeatYear] = row.P;
+        s.request.inputs[F::StormTime] = "10";
+        s.request.inputs[F::FlowArea] = "100";
+        const auto r = s.calc();
+        ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+        const std::string head = r.report.substr(0, r.report.find("暴雨强度公式："));
+        if (*row.note) {
+            EXPECT_NE(head.find(std::string(row.note) + "\r\n"), std::string::npos) << head;
+        } else {
+            EXPECT_EQ(r.report.find("注："), std::string::npos) << r.report;
+        }
+    }
+}
+
 TEST(Report, Interpolation) {
     sessionfixture::Session s(CalcMode::OutdoorEstimate, "测试省", "插值市");
     s.request.inputs[F::RepeatYear] = "4";
@@ -443,19 +491,35 @@ TEST(Report, DirectLookup) {
                              "在数据库中查询到测试省-查表市暴雨强度：250 (L/s.ha)\n"
                              "数据出处：测试出处丁\n"
                              "适用地区：查表区\n"
+                             // The looked-up intensity sizes the pipe as a formula's does:
+                             // Q = 0.65·250·5000/10000 = 81.25 L/s; 混凝土管 (n 0.013) full at
+                             // 5‰: d300 carries (1/0.013)·0.0707·0.075^(2/3)·0.0707 = 68.38 L/s,
+                             // too little; d400 carries 0.1257·0.1^(2/3)·0.0707/0.013 = 147.26 L/s
+                             // at 147.26/125.66 = 1.17 m/s.
                              "其中：\n"
-                             "      重现期         P = 5.7年         降雨历时 t = 10.9分钟\n"
-                             "      流量校正系数k = 1              汇水面积 F = 5000m2 \n"
-                             "      综合径流系数ψ = 0.65 \n"
-                             "计算 ： \n"
-                             "      暴雨强度q = 250(L/S.ha)\n"
-                             "      雨水流量Q = K*ψ*q*F/10000\n"
-                             "      =1*0.65*250*5000/10000\n"
-                             "      =81.25(L/s)\n"));
+                             "        重现期 P = 5.7年            降雨历时 t = 10.9分钟\n"
+                             "        汇水面积 F = 5000m2    综合径流系数ψ = 0.65 \n"
+                             "        坡度 = 5‰          管道数量 n = 1\n"
+                             "        按内径计算 = 是\n"
+                             "        管道材质 = 混凝土管\n"
+                             "        流量校正系数 k = 1\n"
+                             "\n"
+                             "[流量计算]\n"
+                             "        暴雨强度 q = 250(L/S.ha) = 90(mm/H)\n"
+                             "      总雨水流量Q = K*ψ*q*F/10000\n"
+                             "      = 1*0.65*250*5000/10000 = 81.25(L/s)\n"
+                             "      单雨水管(沟)流量 = Q/n = 81.25/1 = 81.25(L/s)\n"
+                             "\n"
+                             "[管道计算(充满度1.0)]\n"
+                             "  最小管径 = d400        排水能力 = 147.26(L/s)   流速 = 1.17(m/s)\n"
+                             "\n"));
     EXPECT_EQ(r.selectedEntryText(), "直接查表");
     EXPECT_FALSE(r.display.partsVisible);
     EXPECT_EQ(r.display.caption, "q = 250 (L/s.ha)");
-    EXPECT_EQ(s->data().A_暴雨强度_LSha, before.A_暴雨强度_LSha);  // not set on this path
+    EXPECT_NE(before.A_暴雨强度_LSha, 250);
+    EXPECT_EQ(r.record.A_暴雨强度_LSha, 250);  // the record holds what the report shows
+    EXPECT_EQ(r.record.A_横管管径, 400);
+    EXPECT_TRUE(r.record.A_横管状态);
 }
 
 TEST(Report, DirectLookupUnitsAndRounding) {
@@ -466,8 +530,12 @@ TEST(Report, DirectLookupUnitsAndRounding) {
         const char* flowLine;
     };
     const Row rows[] = {
-        {"2", "q = 166.6666 (L/s.ha)", "      暴雨强度q = 166.667(L/S.ha)\r\n", "      =54.17(L/s)\r\n"},
-        {"3", "q = 250 (L/s.ha)", "      暴雨强度q = 250(L/S.ha)\r\n", "      =81.25(L/s)\r\n"},  // 90 mm/h
+        // 166.6666 L/s·ha = 60 mm/h; 0.65·166.6666·5000/10000 = 54.17 L/s.
+        {"2", "q = 166.6666 (L/s.ha)", "        暴雨强度 q = 166.667(L/S.ha) = 60(mm/H)\r\n",
+         "      = 1*0.65*166.667*5000/10000 = 54.17(L/s)\r\n"},
+        // 90 mm/h is 250 L/s·ha.
+        {"3", "q = 250 (L/s.ha)", "        暴雨强度 q = 250(L/S.ha) = 90(mm/H)\r\n",
+         "      = 1*0.65*250*5000/10000 = 81.25(L/s)\r\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.P);
@@ -505,6 +573,80 @@ TEST(Report, LookupMissFallsBackToConditions) {
     EXPECT_EQ(r.status, CalcStatus::NoFormula);
     EXPECT_EQ(r.report, "没有对应的公式\r\n");
     EXPECT_EQ(r.selectedEntryText(), "没有对应的公式");
+}
+
+// 深圳(中部) publishes a formula per return period and no total formula. With
+// "总公式优先" ticked the box gives way (with its warning) to the automatic choice, which
+// looks P = 3, t = 20 up in the city's table; it does not compute the P = 1 formula for a
+// P of 3. The table's value equals the city's own P = 3 formula, which the report also
+// sizes the pipe with:
+//   q = 5062.939 / (20 + 19.650)^0.757 = 5062.939 / 16.2127 = 312.272 L/s·ha
+//   (the P = 1 formula would give 3785.222 / (20 + 16.306)^0.794 = 218.509).
+TEST(Report, LookUpCityWithoutTotalFormulaKeepsTheAutomaticChoice) {
+    auto db = std::make_unique<pluvora::database::FormulaDatabase>();
+    ASSERT_EQ(db->open().status, pluvora::database::OpenStatus::Ok);
+    sessionfixture::TempFolder folder;
+    CalcSession s(std::move(db));
+    s.useProgramFolder(folder.path);
+    CalcRequest request = s.defaultRequest(CalcMode::OutdoorEstimate);
+    request.province = "广东";
+    request.city = "深圳(中部)";
+    request.mainFormulaOnly = true;
+    request.inputs[F::RepeatYear] = "3";
+    request.inputs[F::StormTime] = "20";
+    request.inputs[F::FlowArea] = "10000";
+    const CalcOutcome r = s.calculate(request);
+    ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+    EXPECT_FALSE(r.mainFormulaOnly);
+    EXPECT_EQ(r.mainFormulaOnlyWarning, "广东-深圳(中部) 不包含总公式!\n总公式优先选项已取消！");
+    EXPECT_EQ(r.selectedEntryText(), "直接查表");
+    EXPECT_NEAR(r.record.A_暴雨强度_LSha, 312.272, 0.0005);
+    EXPECT_NE(r.report.find("在数据库中查询到广东-深圳(中部)暴雨强度：312.272 (L/s.ha)\r\n"), std::string::npos);
+    EXPECT_EQ(r.report.find("218.509"), std::string::npos);
+}
+
+// A look-up city sizes the conveyance with the intensity of its table in modes 1 to 3,
+// as any other city does with its formula's: 深圳(中部), P = 5, t = 10, F = 10000 m²,
+// ψ 0.65: q = 424.277 L/s·ha from the table, Q = 0.65 · 424.277 · 1 = 275.78 L/s; the
+// pipe, channel and roof outlets are sized from that flow.
+TEST(Report, LookUpCitySizesTheConveyanceInEveryEstimateMode) {
+    auto db = std::make_unique<pluvora::database::FormulaDatabase>();
+    ASSERT_EQ(db->open().status, pluvora::database::OpenStatus::Ok);
+    sessionfixture::TempFolder folder;
+    CalcSession s(std::move(db));
+    s.useProgramFolder(folder.path);
+    struct Row {
+        CalcMode mode;
+        const char* material;  // nullptr: the mode's
+        const char* section;
+    };
+    const Row rows[] = {
+        {CalcMode::RoofSingle, nullptr, "[排出管计算(充满度1.0)]"},
+        {CalcMode::RoofMulti, nullptr, "[悬吊管计算(充满度0.8)]"},
+        {CalcMode::OutdoorEstimate, nullptr, "[管道计算(充满度1.0)]"},
+        {CalcMode::OutdoorEstimate, "矩形明沟", "[明沟计算]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.section);
+        CalcRequest request = s.defaultRequest(row.mode);
+        request.province = "广东";
+        request.city = "深圳(中部)";
+        if (row.material) request.material = row.material;
+        request.inputs[F::RepeatYear] = "5";
+        request.inputs[F::StormTime] = "10";
+        request.inputs[F::FlowArea] = "10000";
+        request.inputs[F::RunoffCoefficient] = "0.65";
+        request.inputs[F::PipeNum] = "1";
+        request.inputs[F::FlowK] = "1";
+        request.designChecks = true;
+        const CalcOutcome r = s.calculate(request);
+        ASSERT_EQ(r.status, CalcStatus::Done) << r.errorMessage;
+        EXPECT_EQ(r.selectedEntryText(), "直接查表");
+        EXPECT_NE(r.report.find("暴雨强度 q = 424.277(L/S.ha)"), std::string::npos) << r.report;
+        EXPECT_NE(r.report.find(std::string(row.section) + "\r\n"), std::string::npos) << r.report;
+        EXPECT_NEAR(r.record.A_总雨水流量_ls, 275.78, 0.005);
+        EXPECT_EQ(r.report.find("未进行管渠计算"), std::string::npos) << r.report;
+    }
 }
 
 // The entry the outcome selects on the shipped data: the automatic choice's, or the last
@@ -605,10 +747,10 @@ TEST(Report, FlowsThatAreNoFiniteNumberEndTheCalculation) {
         const char* reportSoFar;
     };
     const Row rows[] = {
-        // 1e308 · 10 overflows the flow.
-        {"普通市", "1e308", "10", CalcStatus::Failed, "出错：Floating point overflow", "计算过程：\r\n"},
-        // The direct look-up's flow overflows the same way; the look-up lines stay.
-        {"查表市", "1e308", "10", CalcStatus::Failed, "出错：Floating point overflow",
+        // q·F = 404 L/s·ha · 1e308 m² overflows the flow.
+        {"普通市", "1e308", "1", CalcStatus::Failed, "出错：Floating point overflow", "计算过程：\r\n"},
+        // The direct look-up's flow overflows the same way (250 · 1e308); the look-up lines stay.
+        {"查表市", "1e308", "1", CalcStatus::Failed, "出错：Floating point overflow",
          "计算过程：\r\n依据重现期P=5年，降雨历时t=10分钟进行数据库查询……\r\n"
          "在数据库中查询到测试省-查表市暴雨强度：250 (L/s.ha)\r\n数据出处：测试出处丁\r\n适用地区：查表区\r\n"},
         // A large but finite flow is computed.
