@@ -11,11 +11,13 @@
 // at the upstream node, hours surcharged and the flood volume; then both continuity errors.
 // A table that cannot be modelled, a storm that cannot be built, an engine that fails: exit 1
 // with the message (the engine's own words) on stderr; nothing is written for a refused model.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
 #include "cli/Cli.h"
 #include "cli/CliDatabase.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "network/SwmmCheck.h"
+#include "network/SwmmStormCheck.h"
 #include "network/SwmmModel.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -303,4 +304,47 @@ TEST(SwmmEngine, AnEngineThatIsMissingOrFailsIsNamedWithItsOwnWords) {
     request.timeLimit = std::chrono::milliseconds(300);
     EXPECT_NE(runSwmmCheck(request).failure.find("已中止"), std::string::npos);
     fs::remove_all(folder);
+}
+
+// Pipes sized by the rational method at P = 3 a and loaded with the Chicago storm of the same
+// city formula at P = 3 a (120 min, 5-min steps, r = 0.4): the dynamic peak of every pipe
+// lies within a band of its full-flow capacity. The band, measured on these trees with the
+// engine, is 0.10 … 1.30 (0.16 … 1.26 seen): low where the smallest catalogue size or the
+// next larger one leaves a large reserve and where storage in the subcatchments and the pipes
+// flattens the peak and the branches peak at different times (the rational method adds the
+// mean intensity of the concentration time over all upstream area at once); above 1 where a
+// pipe runs under pressure from the water standing in the pipe below it (a steeper gradient
+// than its slope) or where a short upstream pipe sees the 5-minute peak step of the storm,
+// whose intensity exceeds the mean over t1 = 10 min.
+TEST(SwmmEngine, PipesSizedAtPCarryTheStormOfTheSamePWithinABandOfTheirCapacity) {
+    if (!haveEngine()) GTEST_SKIP() << "no SWMM engine built";
+    swmmfixture::Session f;
+    for (auto [n, seed] : {std::pair{3, 0u}, std::pair{25, 4u}, std::pair{60, 5u}}) {
+        SCOPED_TRACE(testing::Message() << n << " segments, seed " << seed);
+        auto tree = n == 3 ? std::pair{kSmall, kSmallGround} : swmmfixture::randomTree(n, seed);
+        SegmentTable t = swmmfixture::table(tree.first, tree.second);
+        ASSERT_EQ(compute(t, f), "");
+        SwmmStormCheckRequest request;
+        request.province = "测试省";
+        request.city = "测试市";
+        request.returnPeriodText = "3";
+        request.durationText = "120";
+        request.stepText = "5";
+        request.peakText = "0.4";
+        const fs::path folder = pluvora::platform::createUniqueTempFolder("swmm-band");
+        request.modelFile = folder / "model.inp";
+        request.engine = PLUVORA_RUNSWMM;
+        const SwmmStormCheckOutcome out = checkWithDesignStorm(f.s, t, request);
+        fs::remove_all(folder);
+        ASSERT_TRUE(out.ok()) << out.failure();
+        double lo = 1e9, hi = 0;
+        for (const SwmmCheckRow& row : out.check.rows) {
+            ASSERT_TRUE(row.peakOverFull) << row.number;
+            lo = std::min(lo, *row.peakOverFull);
+            hi = std::max(hi, *row.peakOverFull);
+            EXPECT_GE(*row.peakOverFull, 0.10) << row.number;
+            EXPECT_LE(*row.peakOverFull, 1.30) << row.number;
+        }
+        std::cout << "[band] " << n << " segments: peak/full " << lo << " … " << hi << "\n";
+    }
 }
