@@ -25,8 +25,8 @@
 // - [XSECTIONS]: CIRCULAR with the hydraulic diameter (内径 column) for pipes, RECT_OPEN
 //   (depth, width) and TRAPEZOIDAL (depth, bottom width, side slopes m) for channels.
 // - [INFLOWS]: a segment's additional flow (附加流量) as a constant inflow at its upstream
-//   node. In a chain the table adds each segment's own additional flow only; the model carries
-//   it on downstream like any flow.
+//   node. The table counts it on that segment only; the model carries it on downstream like
+//   any flow, so segments below one with an additional flow carry more in the model.
 // - [COORDINATES]: a schematic layout: x is minus the distance along the segments to the
 //   outlet, y spreads the branches (each head node a lane 50 m apart; a junction at the mean
 //   of the nodes above it; outlets stacked 200 m apart).
