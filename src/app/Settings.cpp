@@ -51,6 +51,8 @@ StoredSettings loadSettings(const std::filesystem::path& file) {
     s.formulaIndex = readInt(ini, kLastData, "公式编号", 0);
     s.minCover = ini.readString(kLastData, "最小覆土");
     s.maxDepth = ini.readString(kLastData, "最大埋深");
+    s.updateUrl = text::Trim(ini.readString("NETWORK", "更新地址"));
+    s.shareUrl = text::Trim(ini.readString("NETWORK", "共享地址"));
     return s;
 }
 

@@ -36,6 +36,11 @@ struct StoredSettings {
     // own default) and "最大埋深" (empty: no limit).
     std::string minCover;
     std::string maxDepth;
+    // NETWORK: the addresses the program talks to, set by the user in the file (read only,
+    // never written; saving keeps them): "更新地址" the update script, "共享地址" the formula
+    // upload. Empty, the default of this build: no update check and no sharing.
+    std::string updateUrl;
+    std::string shareUrl;
 };
 
 // How the stored settings come back into the main window at start-up, step by step.

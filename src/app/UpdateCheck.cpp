@@ -91,6 +91,7 @@ UpdateCheckOutcome judgeUpdateReply(std::string_view body, std::string_view curr
             throw UpdateError(problem);
         outcome.kind = UpdateCheckOutcome::Kind::Newer;
         outcome.archiveUrl = reply.archiveUrl;
+        outcome.versionText = reply.versionText;
         for (std::size_t i = 0; i < reply.news.size(); ++i) outcome.news += (i ? "\n" : "") + reply.news[i];
     } catch (const std::exception& e) {
         return failedUpdateCheck(e.what());

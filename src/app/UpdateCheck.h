@@ -24,6 +24,9 @@ inline constexpr const char* kUpdateTitle = "自动升级";
 inline constexpr const char* kUpdateNewsCaption = "更新内容";
 inline constexpr const char* kUpdateInitialNews = "已经是最新版本";
 inline constexpr const char* kUpdateLatestMessage = "已经是最新版本了";
+inline constexpr const char* kUpdateNoAddress = "未设置更新服务器地址";
+inline constexpr const char* kUpdateChecking = "正在检查更新…";
+inline constexpr const char* kUpdateNotChecked = "未能检查更新";
 inline constexpr const char* kUpdateWarning =
     "防护软件可能影响自动升级\r\n如不能正常升级，请关闭防护软件或直接到网站下载";
 inline constexpr const char* kUpdateAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
@@ -68,6 +71,7 @@ struct UpdateCheckOutcome {
     bool showWindow = true;   // the show flag: cleared only when no newer version exists
     std::string news;         // the news lines for the window, one per line ("\n")
     std::string archiveUrl;   // where "升级" fetches the archive
+    std::string versionText;  // the version the reply announces (checked again against the signed manifest)
     std::string message;      // "已经是最新版本了", or "出错：" and the error
 };
 

@@ -1,19 +1,34 @@
-// Installing a downloaded update: the archive is checked before anything is unpacked, the
-// program files it brings are checked against the publisher's key before anything
-// installed is touched, then the installed files of the running version are removed, the
-// listed files copied into the program folder, the new program started and the old
-// program file removed.
+// Installing a downloaded update.
 //
-// Where files go: the archive "update/update.zip" unpacks into "update/" of the program
-// folder; "update/update.ini" lists what to install (one path per line, relative to the
-// program folder, "\" or "/" between names, ANSI code page or a byte-order mark). A path
-// that is absolute, holds "..", or leads outside the program folder (also through a
-// symbolic link) is refused, and so is an archive entry of that kind or a symbolic link.
+// The design follows the ideas of The Update Framework (TUF, theupdateframework.io): the
+// publisher signs one manifest per release, not single files, so that a signature also
+// binds each file to its name and to the release (no mix of files of different releases,
+// no signed file under another name, no signed old release sold as a new one: the
+// "mix-and-match", "arbitrary package" and "rollback" attacks); everything the update
+// brings is checked against the signed manifest before anything installed is touched; a
+// download is bounded in size and time ("endless data" and "slow retrieval" attacks); and
+// the installation is all or nothing.
 //
-// Program files: the executables of the program, that is a listed file whose name ends in
-// ".exe" (any case) or whose content begins as an executable ("\x7fELF", "#!"). Each must
-// come with "<file>.sig" beside it in the archive: the 64-byte Ed25519 signature of the
-// file's bytes by the publisher's key.
+// The archive (a zip file, folder entries such as "res/" allowed, as `zip -r` writes
+// them) holds:
+//   update.manifest      the manifest (UTF-8 text, see UpdateManifest below)
+//   update.manifest.sig  the 64-byte Ed25519 signature of the manifest's bytes by the
+//                        publisher's key
+//   every file the manifest names, under its path ("/" between names).
+// Nothing else: a file of the archive that the manifest does not name, a manifest file the
+// archive lacks, a size or SHA-256 hash that differs, a manifest version other than the one
+// the update check announced, or one not newer than the running version refuses the whole
+// update. The user's own files (the user formula file, the custom pipe file, the settings
+// file) are never a target, and neither is a file of the program folder that the program
+// did not install itself (the installed-files list: resources/UpdateINI, and the manifest
+// of the last update installed, kept as update.manifest in the program folder).
+//
+// The installation is a transaction: the files are unpacked and checked into the staging
+// folder update/staging of the program folder; then, one file after the other, a file
+// being replaced is moved aside into update/previous and the new file renamed into its
+// place; the running program comes last, after every other file is in place. Any failure
+// moves every file back where it was, so the program folder is either the old version or
+// the new one. Nothing is removed that the update does not replace.
 #pragma once
 
 #include <cstdint>
@@ -31,31 +46,63 @@ namespace pluvora::app {
 
 inline constexpr const char* kUpdateFolderName = "update";
 inline constexpr const char* kUpdateArchiveName = "update.zip";
-inline constexpr const char* kUpdateListName = "update.ini";
-inline constexpr const char* kSignatureSuffix = ".sig";
+inline constexpr const char* kManifestName = "update.manifest";
+inline constexpr const char* kManifestSignatureName = "update.manifest.sig";
+inline constexpr const char* kStagingFolderName = "staging";
+inline constexpr const char* kPreviousFolderName = "previous";
+inline constexpr const char* kManifestFirstLine = "pluvora-update-manifest 1";
 
-// What an update archive may hold at most: a larger one is refused as damaged or hostile.
+// What an update may hold at most: more is refused as damaged or hostile.
 struct UpdateLimits {
     std::uint64_t maxArchiveBytes = 256ull << 20;   // the download
-    std::uint64_t maxUnpackedBytes = 512ull << 20;  // all entries unpacked
+    std::uint64_t maxUnpackedBytes = 512ull << 20;  // all files unpacked
     std::size_t maxEntries = 10000;
+    std::uint64_t maxManifestBytes = 1ull << 20;    // the manifest itself
 };
 
-// A line of an update list as a path relative to the program folder ("\" becomes "/"),
-// or nullopt for a blank line, an absolute path ("/x", "\x", "C:x", "\\host\x") or one
-// holding "..".
+// A path of the manifest or the installed-files list as a path relative to the program
+// folder ("\" becomes "/"), or nullopt for a blank line, an absolute path ("/x", "\x",
+// "C:x", "\\host\x") or one holding "..".
 std::optional<std::filesystem::path> relativeUpdatePath(std::string_view line);
 
 // True when folder / relative, every symbolic link on the way resolved, lies inside folder
 // (a link that leads nowhere counts as outside).
 bool staysInside(const std::filesystem::path& folder, const std::filesystem::path& relative);
 
-// The non-blank lines of an update list's bytes, trimmed, as UTF-8. Throws UpdateError
-// for bytes that are no text of the ANSI code page.
+// The non-blank lines of an installed-files list's bytes, trimmed, as UTF-8. Throws
+// UpdateError for bytes that are no text of the ANSI code page.
 std::vector<std::string> updateListLines(std::string_view bytes);
 
-// True for a program file (see above); firstBytes is the start of its content.
-bool isProgramFile(const std::filesystem::path& name, std::string_view firstBytes);
+// The files of the program folder that the user writes and an update never touches.
+bool isUserDataFile(const std::filesystem::path& relative);
+
+// The manifest's text:
+//   pluvora-update-manifest 1
+//   version <the release's version, a decimal number>
+//   file <size in bytes> <SHA-256, 64 lower-case hexadecimal digits> <x|-> <path>
+//   ...
+// one "file" line per file ("x": the file is a program and is installed executable; "-":
+// it is not), the path relative to the program folder with "/" between names (it may hold
+// blanks; it ends the line). Lines end in "\n".
+struct ManifestFile {
+    std::string path;
+    std::uint64_t size = 0;
+    std::string sha256;  // lower-case hexadecimal
+    bool executable = false;
+};
+struct UpdateManifest {
+    std::string versionText;
+    double version = 0;
+    std::vector<ManifestFile> files;
+};
+std::string manifestText(const UpdateManifest& manifest);
+// Reads a manifest. Throws UpdateError naming the line: a first line other than the
+// above, a version that is no number, a path that is unsafe, given twice, a user's file
+// or one of the manifest's own names, a size or hash that is malformed.
+UpdateManifest parseManifest(std::string_view text, const UpdateLimits& limits = {});
+
+// The SHA-256 hash of bytes as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view bytes);
 
 // Makes programFolder/update anew (a folder left from an earlier attempt is emptied) and
 // returns the path of the archive in it. Throws UpdateError when the program folder is not
@@ -63,55 +110,48 @@ bool isProgramFile(const std::filesystem::path& name, std::string_view firstByte
 // when the update folder would lie outside the program folder or cannot be made.
 std::filesystem::path prepareUpdateFolder(const std::filesystem::path& programFolder);
 
-// Checks an archive before anything of it is unpacked: its size, entry count and stated
-// unpacked size within limits, every entry name a safe relative path that stays inside
-// programFolder/update (no symbolic link entries), "update.ini" present and each of its
-// lines a safe path inside programFolder. Returns the lines of "update.ini". Throws
-// UpdateError naming what is wrong.
-std::vector<std::string> checkUpdateArchive(std::string_view archiveBytes, const std::filesystem::path& programFolder,
-                                            const UpdateLimits& limits);
+// What the archive is checked against.
+struct UpdateExpectation {
+    std::optional<platform::PublicKey> publisherKey;
+    std::string announcedVersion;  // the version the update check's reply gave
+    std::string runningVersion;    // the version of the running program
+    UpdateLimits limits;
+};
 
-// "" when every program file listed in lines (paths inside updateFolder) carries a valid
-// signature by key; otherwise the message naming the first file that does not. Without a
-// key no program file verifies.
-std::string verifyUpdateSignatures(const std::filesystem::path& updateFolder, const std::vector<std::string>& lines,
-                                   const std::optional<platform::PublicKey>& key);
+// Checks an archive before anything of it is written: size and entry count within limits,
+// no symbolic link, every name a safe relative path, the manifest signed by the publisher,
+// its version the announced one and newer than the running one, every file present with
+// the manifest's size and nothing else. Returns the manifest. Throws UpdateError naming
+// what is wrong (outside texts cut to a short excerpt).
+UpdateManifest checkUpdateArchive(std::string_view archiveBytes, const UpdateExpectation& expect);
 
-// Writes "<file>.sig" beside every program file listed in folder/update.ini; returns the
-// lines of the files signed. Throws UpdateError when the list or a listed file is missing.
-std::vector<std::string> signUpdateFolder(const std::filesystem::path& folder, const platform::SigningKey& key);
+// Unpacks the manifest's files from the archive into staging (made anew, inside
+// programFolder/update), each checked against its size and hash and given the mode 0755
+// (a program) or 0644 (anything else), whatever mode the file it replaces had. Throws
+// UpdateError.
+void stageUpdate(std::string_view archiveBytes, const UpdateManifest& manifest, const std::filesystem::path& staging);
 
-// Removes the installed files of the running version: each line of the installed-files
-// list (its bytes) that exists, and its folder when that is left empty. A line that is
-// unsafe or cannot be removed is skipped.
-void removeInstalledFiles(const std::filesystem::path& programFolder, std::string_view installedListBytes);
-
-// Copies each listed file from programFolder/update to programFolder (replacing a file of
-// that name), removes the copied source (and its signature, and its folder when left
-// empty), marks program files executable and hands each to start. A line that cannot be
-// copied is skipped. Returns the paths installed.
-std::vector<std::filesystem::path> installUpdateFiles(const std::filesystem::path& programFolder,
-                                                      const std::vector<std::string>& lines,
-                                                      const std::function<void(const std::filesystem::path&)>& start);
+// Writes, in folder (an unpacked release), update.manifest for the files listed in
+// folder/update.files (one path a line, relative to folder; a program file is one whose
+// mode lets its owner run it) with the given version, and update.manifest.sig beside it.
+// Every file is opened only when it is a regular file inside folder (never through a
+// symbolic link, never a FIFO or device). Returns the manifest. Throws UpdateError.
+inline constexpr const char* kReleaseListName = "update.files";
+UpdateManifest signReleaseFolder(const std::filesystem::path& folder, std::string_view version,
+                                 const platform::SigningKey& key);
 
 // Starts a program file as a process of its own that outlives this one. False if it
 // cannot be started.
 bool startDetachedProgram(const std::filesystem::path& program);
 
-// Removes the old program file once the new one is installed (on this system a running
-// program file can be removed at once); a file that was just installed under the same
-// name stays.
-void removeOldProgram(const std::filesystem::path& runningProgram, const std::vector<std::filesystem::path>& installed);
-
 // Everything after the download, step by step.
 struct UpdateInstallRequest {
     std::filesystem::path programFolder;
     std::filesystem::path runningProgram;
-    std::string installedList;                     // bytes of the installed-files list
-    std::optional<platform::PublicKey> publisherKey;
-    UpdateLimits limits;
-    std::function<bool()> aborted;                 // checked before each step
-    std::function<void(long long)> advance;        // progress of each step
+    std::string installedList;  // bytes of the installed-files list of the running version
+    UpdateExpectation expect;
+    std::function<bool()> aborted;           // checked before each step
+    std::function<void(long long)> advance;  // progress of each step
     std::function<void(const std::filesystem::path&)> start = [](const std::filesystem::path& p) {
         startDetachedProgram(p);
     };
@@ -119,8 +159,12 @@ struct UpdateInstallRequest {
 struct UpdateInstallOutcome {
     enum class Kind { Done, Aborted, Failed };
     Kind kind = Kind::Failed;
-    std::string message;  // "出错：" and the error when Failed
-    std::vector<std::filesystem::path> installed;
+    // Exactly what happened, in Chinese: "出错：" and the reason, and whether the program
+    // folder was left as it was; or how many files were installed and whether the program
+    // itself was replaced (and is then started anew).
+    std::string message;
+    std::vector<std::filesystem::path> installed;  // in the order they were put in place
+    bool programReplaced = false;                  // the running program file is the new one
 };
 UpdateInstallOutcome installDownloadedUpdate(const UpdateInstallRequest& request);
 

@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 
 #include "BuildSettings.h"
+#include "app/Settings.h"
 #include "platform/Resources.h"
+#include "text/Text.h"
 
 namespace app = pluvora::app;
 
@@ -30,8 +32,10 @@ std::filesystem::path fsPath(const QString& s) { return std::filesystem::path(s.
 
 UpdateWindowSettings UpdateWindowSettings::fromBuild(const QString& programFolder) {
     UpdateWindowSettings s;
-    s.checkUrl = QString::fromUtf8(pluvora::build::kUpdateUrl);
-    s.archivePrefix = QString::fromUtf8(pluvora::build::kUpdateArchivePrefix);
+    const auto stored = app::loadSettings(app::settingsFilePath(app::settingsFolderIn(app::userConfigFolder())));
+    s.checkUrl = qs(stored.updateUrl);
+    // Offered archives must lie in the folder of the update script.
+    s.archivePrefix = s.checkUrl.left(s.checkUrl.lastIndexOf('/') + 1);
     s.publisherKey = pluvora::platform::publicKeyFromHex(pluvora::build::kUpdatePublicKey);
     s.currentVersion = QString::fromUtf8(pluvora::build::kVersion);
     s.programFolder = programFolder;
@@ -83,14 +87,20 @@ TFormUpdate::TFormUpdate(UpdateWindowSettings settings, QWidget* parent)
     // One client for both requests: it keeps the cookies of the check for the download.
     http_ = new QNetworkAccessManager(this);
     http_->setCookieJar(new QNetworkCookieJar(http_));
-    check();
 }
 
 TFormUpdate::~TFormUpdate() = default;
 
 void TFormUpdate::checkForUpdates(UpdateWindowSettings settings, QWidget* parent) {
     TFormUpdate form(std::move(settings), parent);
-    if (form.showFlag()) form.exec();
+    if (form.settings_.checkUrl.trimmed().isEmpty()) {
+        form.check();  // says that no address is set, and nothing else
+        return;
+    }
+    // Shown while the check runs, so that "取消" can stop it.
+    form.show();
+    form.check();
+    if (form.showFlag() && !form.userAborted()) form.exec();
 }
 
 void TFormUpdate::message(bool error, const QString& text) {
@@ -104,13 +114,21 @@ void TFormUpdate::message(bool error, const QString& text) {
 void TFormUpdate::check() {
     showFlag_ = true;
     Bool_UserAbort = false;
+    btn_Upgrade->setEnabled(false);
+    if (settings_.checkUrl.trimmed().isEmpty()) {
+        showFlag_ = false;
+        message(false, QString::fromUtf8(app::kUpdateNoAddress));
+        return;
+    }
     app::UpdateCheckOutcome outcome;
     const std::string problem = app::updateAddressProblem(settings_.checkUrl.toStdString());
     if (!problem.empty()) {
         outcome = app::failedUpdateCheck(problem);
     } else {
+        Memo_WhatNew->setPlainText(QString::fromUtf8(app::kUpdateChecking));
         QByteArray body;
         const QString error = get(QUrl(settings_.checkUrl, QUrl::TolerantMode), nullptr, &body, false);
+        if (Bool_UserAbort) return;  // "取消" ended the check
         ProgressBar1->setValue(0);
         outcome = error.isEmpty()
                       ? app::judgeUpdateReply(body.toStdString(), settings_.currentVersion.toStdString(),
@@ -119,31 +137,89 @@ void TFormUpdate::check() {
     }
     ProgressBar1->setValue(0);
     ini_DownZipURL = qs(outcome.archiveUrl);
+    announcedVersion_ = qs(outcome.versionText);
     showFlag_ = outcome.showWindow;
-    if (outcome.kind == app::UpdateCheckOutcome::Kind::Newer) Memo_WhatNew->setPlainText(qs(outcome.news));
-    else message(outcome.kind == app::UpdateCheckOutcome::Kind::Failure, qs(outcome.message));
+    if (outcome.kind == app::UpdateCheckOutcome::Kind::Newer) {
+        Memo_WhatNew->setPlainText(qs(outcome.news));
+        btn_Upgrade->setEnabled(true);
+        return;
+    }
+    Memo_WhatNew->setPlainText(QString::fromUtf8(outcome.kind == app::UpdateCheckOutcome::Kind::Latest
+                                                     ? app::kUpdateInitialNews
+                                                     : app::kUpdateNotChecked));
+    message(outcome.kind == app::UpdateCheckOutcome::Kind::Failure, qs(outcome.message));
 }
+
+namespace {
+
+// The network error of a reply in Chinese, the system's reason after it.
+QString networkErrorText(QNetworkReply* reply, bool deadlinePassed, int deadlineMs) {
+    const QString reason = qs(pluvora::text::Excerpt(reply->errorString().toStdString()));
+    if (deadlinePassed)
+        return QString::fromUtf8("无法连接更新服务器：%1 秒内未完成传输").arg(deadlineMs / 1000);
+    QString what;
+    switch (reply->error()) {
+        case QNetworkReply::ConnectionRefusedError: what = QString::fromUtf8("服务器拒绝连接"); break;
+        case QNetworkReply::RemoteHostClosedError: what = QString::fromUtf8("服务器中途关闭了连接"); break;
+        case QNetworkReply::HostNotFoundError: what = QString::fromUtf8("找不到服务器"); break;
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError: what = QString::fromUtf8("服务器长时间没有应答"); break;
+        case QNetworkReply::TooManyRedirectsError: what = QString::fromUtf8("转向次数过多"); break;
+        case QNetworkReply::InsecureRedirectError: what = QString::fromUtf8("服务器转向了不安全的地址"); break;
+        case QNetworkReply::SslHandshakeFailedError: what = QString::fromUtf8("安全连接失败（证书无效）"); break;
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError: what = QString::fromUtf8("网络不可用"); break;
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError: what = QString::fromUtf8("地址不是 http 或 https 地址"); break;
+        default: what = QString::fromUtf8("传输失败"); break;
+    }
+    return QString::fromUtf8("无法连接更新服务器：%1（%2）").arg(what, reason);
+}
+
+}  // namespace
 
 QString TFormUpdate::get(const QUrl& url, QIODevice* sink, QByteArray* body, bool announceSize) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
+    request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(settings_.readTimeoutMs);
     request.setRawHeader("Accept", app::kUpdateAccept);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromUtf8(app::kUpdateUserAgent));
     reply_ = http_->get(request);
     QNetworkReply* reply = reply_;
+    // The size limit: the archive's for a download, the reply's for the check.
+    const qint64 limit = sink ? static_cast<qint64>(settings_.limits.maxArchiveBytes) : settings_.maxReplyBytes;
+    const int deadlineMs = sink ? settings_.downloadDeadlineMs : settings_.checkDeadlineMs;
     QString tooLarge;
+    bool deadlinePassed = false;
+    qint64 received = 0;
     bool rangeSet = false;
     QEventLoop loop;
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
+        deadlinePassed = true;
+        reply->abort();
+    });
+    deadline.start(deadlineMs);
+    auto take = [&] {
         const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (received > limit) {
+            tooLarge = sink ? QString::fromUtf8("升级包大于 %1 字节").arg(limit)
+                            : QString::fromUtf8("更新信息大于 %1 字节，不予读取").arg(limit);
+            reply->abort();
+            return;
+        }
         if (sink) sink->write(chunk);
         else body->append(chunk);
-    });
-    connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (static_cast<std::uint64_t>(received) > settings_.limits.maxArchiveBytes) {
-            tooLarge = QString::fromUtf8("升级包大于 %1 字节").arg(settings_.limits.maxArchiveBytes);
+    };
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
+    connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 got, qint64 total) {
+        if (got > limit || total > limit) {
+            if (tooLarge.isEmpty())
+                tooLarge = sink ? QString::fromUtf8("升级包大于 %1 字节").arg(limit)
+                                : QString::fromUtf8("更新信息大于 %1 字节，不予读取").arg(limit);
             reply->abort();
             return;
         }
@@ -154,16 +230,22 @@ QString TFormUpdate::get(const QUrl& url, QIODevice* sink, QByteArray* body, boo
         } else if (!announceSize && total > 0) {
             ProgressBar1->setRange(0, static_cast<int>(total));
         }
-        ProgressBar1->setValue(static_cast<int>(received));
+        ProgressBar1->setValue(static_cast<int>(got));
     });
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (sink) sink->write(rest);
-    else body->append(rest);
+    deadline.stop();
+    if (tooLarge.isEmpty() && reply->isOpen()) take();
     QString error;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!tooLarge.isEmpty()) error = tooLarge;
-    else if (reply->error() != QNetworkReply::NoError) error = reply->errorString();
+    else if (Bool_UserAbort) error = QString::fromUtf8("已取消");
+    else if (reply->error() != QNetworkReply::NoError) error = networkErrorText(reply, deadlinePassed, deadlineMs);
+    else if (reply->url().scheme() != "http" && reply->url().scheme() != "https")
+        error = QString::fromUtf8("无法连接更新服务器：服务器转向了不是 http 或 https 的地址");
+    else if (status != 200)
+        // A redirect that was not followed, or anything but the answer itself.
+        error = QString::fromUtf8("无法连接更新服务器：服务器答复状态 %1，不是所要的文件").arg(status);
     reply_ = nullptr;
     reply->deleteLater();
     return error;
@@ -187,6 +269,9 @@ void TFormUpdate::btn_UpgradeClick() {
         const QString error = get(QUrl(ini_DownZipURL, QUrl::TolerantMode), &file, nullptr, true);
         file.close();
         if (!error.isEmpty()) {
+            // A failed or cancelled download leaves no part of the archive behind.
+            std::error_code ec;
+            std::filesystem::remove_all(folder / app::kUpdateFolderName, ec);
             if (Bool_UserAbort) return;  // "取消" ended the transfer
             throw app::UpdateError(error.toStdString());
         }
@@ -199,8 +284,10 @@ void TFormUpdate::btn_UpgradeClick() {
     request.programFolder = folder;
     request.runningProgram = fsPath(settings_.runningProgram);
     request.installedList = settings_.installedList;
-    request.publisherKey = settings_.publisherKey;
-    request.limits = settings_.limits;
+    request.expect.publisherKey = settings_.publisherKey;
+    request.expect.announcedVersion = announcedVersion_.toStdString();
+    request.expect.runningVersion = settings_.currentVersion.toStdString();
+    request.expect.limits = settings_.limits;
     request.aborted = [this] { return Bool_UserAbort; };
     request.advance = [this](long long step) { advance(step); };
     if (settings_.start) request.start = settings_.start;
@@ -210,6 +297,12 @@ void TFormUpdate::btn_UpgradeClick() {
         return;
     }
     if (outcome.kind != app::UpdateInstallOutcome::Kind::Done) return;
+    if (!outcome.programReplaced) {
+        // The program itself stays: say what was installed and go on running.
+        message(false, qs(outcome.message));
+        accept();
+        return;
+    }
     for (int i = 0; i < 2; ++i) {
         repaint();
         QThread::msleep(300);

@@ -1,6 +1,6 @@
 // The update window against an HTTP server on loopback: the check's answers, the headers
-// and cookies it sends, the progress, cancelling a slow transfer, refused archives, and a
-// valid update that installs and starts its new program.
+// and cookies it sends, the limits of size and time of every transfer, cancelling, refused
+// archives, and a valid update that installs and starts its new program.
 #include <httplib.h>
 
 #include <QApplication>
@@ -33,11 +33,13 @@ class UpdateServer {
 public:
     explicit UpdateServer(const platform::SigningKey& key) {
         const std::string program = platform::readFileBytes(UPDATE_MARKER_PROGRAM);
-        const std::string sig = platform::signDetached(program, key);
-        const std::string list = gbkLines({"PluvoraVer2.17", "update.ini"});
-        files_["good.zip"] = makeZip({{"update.ini", list}, {"PluvoraVer2.17", program}, {"PluvoraVer2.17.sig", sig}});
-        files_["unsigned.zip"] = makeZip({{"update.ini", list}, {"PluvoraVer2.17", program}});
-        files_["evil.zip"] = makeZip({{"update.ini", list}, {"../evil", "x"}});
+        const std::vector<ReleaseFile> release = {{"Pluvora", program, true}, {"更新日志.txt", "log 2.2"}};
+        auto items = releaseItems("2.2", release, key);
+        files_["good.zip"] = makeZip(items);
+        items.push_back({"qt.conf", "[Paths]\n"});
+        files_["unsigned.zip"] = makeZip(items);
+        items.back() = {"../evil", "x"};
+        files_["evil.zip"] = makeZip(items);
         files_["truncated.zip"] = files_["good.zip"].substr(0, files_["good.zip"].size() - 40);
         server_.Get(R"(/check/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
@@ -74,6 +76,26 @@ public:
             const auto file = files_.find(std::string(req.matches[1]) + ".zip");
             if (file == files_.end()) res.status = 404;
             else res.set_content(file->second, "application/zip");
+        });
+        // A reply that trickles a byte at a time, one that floods, a redirect loop, a
+        // redirect to a file: address.
+        server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                if (stopping_) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write("2", 1);
+            });
+        });
+        server_.Get("/flood", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+                if (stopping_ || offset > (64u << 20)) return false;
+                const std::string chunk(64 * 1024, '9');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 302); });
+        server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd", 307);
         });
         server_.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 40 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -128,13 +150,13 @@ class TestUpdateWindow : public QObject {
         s.publisherKey = key_.publicKey;
         s.currentVersion = "2.16";
         s.programFolder = QString::fromStdString(box.program.string());
-        s.runningProgram = QString::fromStdString((box.program / "PluvoraVer2.16").string());
-        s.installedList = gbkLines({"PluvoraVer2.16", "更新日志.txt"});
+        s.runningProgram = QString::fromStdString((box.program / "Pluvora").string());
+        s.installedList = gbkLines({"Pluvora", "更新日志.txt"});
         s.endProgram = [] {};
         return s;
     }
     static void installOldVersion(const Sandbox& box) {
-        writeFile(box.program / "PluvoraVer2.16", "old program");
+        writeFile(box.program / "Pluvora", "old program");
         writeFile(box.program / "更新日志.txt", "log");
         writeFile(box.program / "自定义暴雨强度公式.txt", "user formulas");
     }
@@ -153,9 +175,9 @@ private slots:
         QTest::newRow("older") << "/check/older" << false << "提示" << "已经是最新版本了" << "已经是最新版本";
         QTest::newRow("equal") << "/check/equal" << false << "提示" << "已经是最新版本了" << "已经是最新版本";
         QTest::newRow("newer 2.2 over 2.16") << "/check/newer" << true << "" << "" << "新增：A\n修正：B";
-        QTest::newRow("no marker") << "/check/nomarker" << true << "错误" << "出错：" << "已经是最新版本";
-        QTest::newRow("version no number") << "/check/nan" << true << "错误" << "出错：" << "已经是最新版本";
-        QTest::newRow("no server") << "/closed" << true << "错误" << "出错：" << "已经是最新版本";
+        QTest::newRow("no marker") << "/check/nomarker" << true << "错误" << "出错：" << "未能检查更新";
+        QTest::newRow("version no number") << "/check/nan" << true << "错误" << "出错：" << "未能检查更新";
+        QTest::newRow("no server") << "/closed" << true << "错误" << "出错：无法连接更新服务器：服务器拒绝连接" << "未能检查更新";
     }
     void checkAnswers() {
         QFETCH(QString, path);
@@ -168,7 +190,10 @@ private slots:
         if (path == "/closed") s.checkUrl = "http://127.0.0.1:1/update.php";
         uitest::MessageCatcher catcher;
         TFormUpdate form(s);
+        form.check();
         QCOMPARE(form.showFlag(), shown);
+        // 升级 only when there is something to install.
+        QCOMPARE(form.findChild<QPushButton*>("btn_Upgrade")->isEnabled(), path == "/check/newer");
         QCOMPARE(memo(form), news);
         QCOMPARE(form.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         QCOMPARE(form.windowTitle(), QString("自动升级"));
@@ -191,6 +216,7 @@ private slots:
         {
             uitest::MessageCatcher catcher;
             TFormUpdate form(settings(box, "/check/redirect"));
+            form.check();
             QVERIFY(form.showFlag());
             QCOMPARE(memo(form), QString("新增：A\n修正：B"));
             QCOMPARE(form.archiveUrl(), server_->url("/files/good.zip"));
@@ -207,6 +233,7 @@ private slots:
         s.readTimeoutMs = 300;
         uitest::MessageCatcher catcher;
         TFormUpdate form(s);
+        form.check();
         QVERIFY(form.showFlag());
         QCOMPARE(catcher.boxes.size(), std::size_t(1));
         QVERIFY(catcher.boxes[0].text.startsWith("出错："));
@@ -218,6 +245,7 @@ private slots:
         const auto before = listing(box.program, "update");
         uitest::MessageCatcher catcher;
         TFormUpdate form(settings(box, "/check/slow"));
+        form.check();
         QVERIFY(form.showFlag());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -244,8 +272,8 @@ private slots:
     void refusedArchivesLeaveTheProgramFolderAlone_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unsigned") << "/check/unsigned" << "“PluvoraVer2.17”没有发布者签名";
-        QTest::newRow("../evil") << "/check/evil" << "“../evil”不是升级文件夹内的路径";
+        QTest::newRow("a file the manifest does not name") << "/check/unsigned" << "“qt.conf”不在签名的升级清单中";
+        QTest::newRow("../evil") << "/check/evil" << "“../evil”不是升级包内的路径";
         QTest::newRow("truncated") << "/check/truncated" << "升级包已损坏";
     }
     void refusedArchivesLeaveTheProgramFolderAlone() {
@@ -260,6 +288,7 @@ private slots:
         s.start = [](const fs::path&) { QFAIL("a program was started"); };
         uitest::MessageCatcher catcher;
         TFormUpdate form(s);
+        form.check();
         form.show();
         QTest::mouseClick(form.findChild<QPushButton*>("btn_Upgrade"), Qt::LeftButton);
         QCOMPARE(catcher.boxes.size(), std::size_t(2));
@@ -279,6 +308,7 @@ private slots:
         s.endProgram = [&] { ended = true; };
         uitest::MessageCatcher catcher;
         TFormUpdate form(s);
+        form.check();
         form.show();
         auto* upgrade = form.findChild<QPushButton*>("btn_Upgrade");
         QVERIFY(upgrade->isDefault());
@@ -288,12 +318,64 @@ private slots:
         auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
         QCOMPARE(bar->maximum(), int(server_->size("good.zip")) + 1'000'000);
         QCOMPARE(bar->value(), bar->maximum());  // exactly full
-        QVERIFY(fs::exists(box.program / "PluvoraVer2.17"));
+        QCOMPARE(platform::readFileBytes(box.program / "Pluvora"), platform::readFileBytes(UPDATE_MARKER_PROGRAM));
         QTRY_VERIFY(fs::exists(box.program / "started-marker.txt"));
-        QVERIFY(!fs::exists(box.program / "PluvoraVer2.16"));
-        QVERIFY(!fs::exists(box.program / "更新日志.txt"));
+        QCOMPARE(platform::readFileBytes(box.program / "更新日志.txt"), std::string("log 2.2"));
         QVERIFY(!fs::exists(box.program / "update"));
         QCOMPARE(platform::readFileBytes(box.program / "自定义暴雨强度公式.txt"), std::string("user formulas"));
+    }
+
+    // Without an address: one box "未设置更新服务器地址", no request, no window.
+    void noAddressSaysSoAndNothingElse() {
+        Sandbox box;
+        auto s = settings(box, "/check/newer");
+        s.checkUrl = "";
+        const auto requests = server_->seen().size();
+        uitest::MessageCatcher catcher;
+        TFormUpdate::checkForUpdates(s, nullptr);
+        QCOMPARE(catcher.boxes.size(), std::size_t(1));
+        QCOMPARE(catcher.boxes[0].title, QString("提示"));
+        QCOMPARE(catcher.boxes[0].text, QString("未设置更新服务器地址"));
+        QCOMPARE(server_->seen().size(), requests);
+    }
+
+    // Every transfer ends within its limits with one Chinese message: a trickle at the
+    // overall deadline, a flood at the size limit, a redirect loop, a redirect to a file.
+    void hostileRepliesEndWithinTheirLimits_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trickle") << "/trickle" << "出错：无法连接更新服务器：1 秒内未完成传输";
+        QTest::newRow("flood") << "/flood" << "出错：更新信息大于 65536 字节，不予读取";
+        QTest::newRow("redirect loop") << "/loop" << "出错：无法连接更新服务器：转向次数过多";
+        QTest::newRow("307 to file:") << "/tofile" << "出错：无法连接更新服务器：";
+    }
+    void hostileRepliesEndWithinTheirLimits() {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        Sandbox box;
+        auto s = settings(box, path.toStdString());
+        s.checkDeadlineMs = 1000;  // the trickle sends a byte every 0.1 s: never idle, never done
+        uitest::MessageCatcher catcher;
+        TFormUpdate form(s);
+        form.check();
+        QCOMPARE(catcher.boxes.size(), std::size_t(1));
+        QCOMPARE(catcher.boxes[0].title, QString("错误"));
+        QVERIFY2(catcher.boxes[0].text.startsWith(text), qPrintable(catcher.boxes[0].text));
+        QVERIFY2(catcher.boxes[0].text.size() < 200, qPrintable(catcher.boxes[0].text));
+        QVERIFY(!form.findChild<QPushButton*>("btn_Upgrade")->isEnabled());
+    }
+
+    // The check runs in the shown window: "取消" stops it at once.
+    void cancelDuringTheCheck() {
+        Sandbox box;
+        auto s = settings(box, "/trickle");
+        uitest::MessageCatcher catcher;
+        TFormUpdate form(s);
+        form.show();
+        QTimer::singleShot(300, &form, [&] { QTest::mouseClick(form.findChild<QPushButton*>("btn_Cancel"), Qt::LeftButton); });
+        form.check();
+        QVERIFY(form.userAborted());
+        QVERIFY(catcher.boxes.empty());
     }
 };
 

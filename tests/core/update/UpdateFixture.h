@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/UpdateInstall.h"
 #include "platform/FileIo.h"
+#include "platform/Signature.h"
 
 namespace updatetest {
 namespace fs = std::filesystem;
@@ -22,6 +24,7 @@ struct ZipItem {
     std::string name;
     std::string bytes;
     bool symlink = false;  // stored with the Unix attributes of a symbolic link
+    bool folder = false;   // a folder entry ("res/"), as `zip -r` writes it
 };
 
 inline std::string makeZip(const std::vector<ZipItem>& items) {
@@ -30,6 +33,10 @@ inline std::string makeZip(const std::vector<ZipItem>& items) {
     zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) throw std::runtime_error("zip_open");
     for (const ZipItem& item : items) {
+        if (item.folder) {
+            if (zip_dir_add(za, item.name.c_str(), ZIP_FL_ENC_UTF_8) < 0) throw std::runtime_error("zip_dir_add");
+            continue;
+        }
         zip_source_t* src = zip_source_buffer(za, item.bytes.data(), item.bytes.size(), 0);
         const zip_int64_t idx = zip_file_add(za, item.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) throw std::runtime_error("zip_file_add " + item.name);
@@ -79,6 +86,27 @@ inline std::map<std::string, std::string> listing(const fs::path& folder, const 
         out[rel] = what;
     }
     return out;
+}
+
+// A release: its files, the manifest naming them (version, size, SHA-256, mode) and the
+// manifest's signature, as the items of an archive.
+struct ReleaseFile {
+    std::string path;
+    std::string bytes;
+    bool executable = false;
+};
+inline std::string manifestOf(const std::string& version, const std::vector<ReleaseFile>& files) {
+    pluvora::app::UpdateManifest m;
+    m.versionText = version;
+    for (const ReleaseFile& f : files) m.files.push_back({f.path, f.bytes.size(), pluvora::app::sha256Hex(f.bytes), f.executable});
+    return pluvora::app::manifestText(m);
+}
+inline std::vector<ZipItem> releaseItems(const std::string& version, const std::vector<ReleaseFile>& files,
+                                         const pluvora::platform::SigningKey& key) {
+    const std::string manifest = manifestOf(version, files);
+    std::vector<ZipItem> items = {{"update.manifest", manifest}, {"update.manifest.sig", pluvora::platform::signDetached(manifest, key)}};
+    for (const ReleaseFile& f : files) items.push_back({f.path, f.bytes});
+    return items;
 }
 
 }  // namespace updatetest
