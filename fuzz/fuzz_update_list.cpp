@@ -1,4 +1,4 @@
-// The update list (update.ini) on any bytes: its lines read and each one's path judged
+// The installed-files list (resources/UpdateINI) on any bytes: its lines read and each one's path judged
 // against a program folder.
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& part : *rel)
             if (part == "..") std::abort();
         (void)app::staysInside(fuzz::scratchFolder(), *rel);
-        (void)app::isProgramFile(*rel, line);
+        (void)app::isUserDataFile(*rel);
     }
     return 0;
 }
