@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaFile.h"
@@ -60,16 +62,27 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
     auto& list = out.formulas;
     list = db.formulasOfCity(province, city);
 
-    // User formulas of this city replace a record of the same id and go to the end.
+    // User formulas of this city replace a record of the same id and go to the end (a later
+    // one of the same id replaces an earlier one, and takes its place at the end); deleted ids
+    // go. One pass over each list with hashed ids: linear in the number of user lines.
+    std::vector<TFormulaObject> users;
+    std::unordered_map<std::string, std::size_t> lastOfId;
     for (std::size_t i = 0; i < userLines.size(); ++i) {
         auto f = parseFormulaLine(userLines[i]);
         if (!f || f->province != province || f->city != city) continue;
         TFormulaObject rec = toFormulaObject(*f, static_cast<int>(i) + 1);
-        std::erase_if(list, [&](const TFormulaObject& r) { return r.id == rec.id; });
-        list.push_back(std::move(rec));
+        lastOfId[rec.id] = users.size();
+        users.push_back(std::move(rec));
     }
-    for (const auto& id : deletedIds(userLines))
-        std::erase_if(list, [&](const TFormulaObject& r) { return r.id == id; });
+    const std::vector<std::string> deletedList = deletedIds(userLines);
+    const std::unordered_set<std::string> deleted(deletedList.begin(), deletedList.end());
+    std::vector<TFormulaObject> merged;
+    merged.reserve(list.size() + lastOfId.size());
+    for (auto& r : list)
+        if (!lastOfId.count(r.id) && !deleted.count(r.id)) merged.push_back(std::move(r));
+    for (std::size_t k = 0; k < users.size(); ++k)
+        if (lastOfId[users[k].id] == k && !deleted.count(users[k].id)) merged.push_back(std::move(users[k]));
+    list = std::move(merged);
 
     for (std::size_t i = 0; i < list.size(); ++i)
         out.entries.push_back({"公式" + ChineseNumeral(static_cast<int>(i) + 1) + " " + list[i].A_title, static_cast<int>(i)});
