@@ -77,7 +77,7 @@ public:
             if (file == files_.end()) res.status = 404;
             else res.set_content(file->second, "application/zip");
         });
-        // A reply that trickles a byte at a time, one that floods, a redirect loop, a
+        // A reply that trickles a byte at a time, a redirect loop, a
         // redirect to a file: address.
         server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
@@ -86,13 +86,14 @@ public:
                 return sink.write("2", 1);
             });
         });
-        server_.Get("/flood", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
-                if (stopping_ || offset > (64u << 20)) return false;
-                const std::string chunk(64 * 1024, '9');
-                return sink.write(chunk.data(), chunk.size());
+        // A valid reply padded after its marker to exactly the limit of 64 KiB, and one byte more.
+        for (const std::size_t size : {std::size_t(65536), std::size_t(65537)}) {
+            server_.Get("/pad" + std::to_string(size), [this, size](const httplib::Request&, httplib::Response& res) {
+                std::string body = "2.2\r\nhttp://127.0.0.1:" + std::to_string(port_) + "/files/good.zip\r\n新\r\n@@@@";
+                body.resize(size, '9');
+                res.set_content(body, "text/plain");
             });
-        });
+        }
         server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop", 302); });
         server_.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd", 307);
@@ -175,6 +176,7 @@ private slots:
         QTest::newRow("older") << "/check/older" << false << "提示" << "已经是最新版本了" << "已经是最新版本";
         QTest::newRow("equal") << "/check/equal" << false << "提示" << "已经是最新版本了" << "已经是最新版本";
         QTest::newRow("newer 2.2 over 2.16") << "/check/newer" << true << "" << "" << "新增：A\n修正：B";
+        QTest::newRow("a reply of exactly 64 KiB") << "/pad65536" << true << "" << "" << "新";
         QTest::newRow("no marker") << "/check/nomarker" << true << "错误" << "出错：" << "未能检查更新";
         QTest::newRow("version no number") << "/check/nan" << true << "错误" << "出错：" << "未能检查更新";
         QTest::newRow("no server") << "/closed" << true << "错误" << "出错：无法连接更新服务器：服务器拒绝连接" << "未能检查更新";
@@ -193,7 +195,7 @@ private slots:
         form.check();
         QCOMPARE(form.showFlag(), shown);
         // 升级 only when there is something to install.
-        QCOMPARE(form.findChild<QPushButton*>("btn_Upgrade")->isEnabled(), path == "/check/newer");
+        QCOMPARE(form.findChild<QPushButton*>("btn_Upgrade")->isEnabled(), boxTitle.isEmpty());
         QCOMPARE(memo(form), news);
         QCOMPARE(form.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         QCOMPARE(form.windowTitle(), QString("自动升级"));
@@ -340,12 +342,12 @@ private slots:
     }
 
     // Every transfer ends within its limits with one Chinese message: a trickle at the
-    // overall deadline, a flood at the size limit, a redirect loop, a redirect to a file.
+    // overall deadline, one byte past the size limit, a redirect loop, a redirect to a file.
     void hostileRepliesEndWithinTheirLimits_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
         QTest::newRow("trickle") << "/trickle" << "出错：无法连接更新服务器：1 秒内未完成传输";
-        QTest::newRow("flood") << "/flood" << "出错：更新信息大于 65536 字节，不予读取";
+        QTest::newRow("one byte over 64 KiB") << "/pad65537" << "出错：更新信息大于 65536 字节，不予读取";
         QTest::newRow("redirect loop") << "/loop" << "出错：无法连接更新服务器：转向次数过多";
         QTest::newRow("307 to file:") << "/tofile" << "出错：无法连接更新服务器：";
     }
