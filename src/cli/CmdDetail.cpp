@@ -30,6 +30,16 @@
 // standard, clause}]}] for those segments and "design_checks_unchecked": [segment, …], and
 // --xlsx gets the column "规范校核". Without --checks nothing of this appears.
 //
+// With --hgl, --outfall-level H, --node-loss K or --freeboard F the hydraulic grade line
+// (network/GradeLine.h) follows the inverts: H the water level at every outlet (left out: a
+// free outfall), K one loss coefficient for every node (left out: by node kind), F the
+// freeboard for "溢流风险" (default 0). The text output adds the heading "[水力坡度线]" and
+// one line "<node>\t<level>\t<below ground>\t<flags>" per node, then "注意\t<note>"
+// lines; --json adds "hgl": [{node, level_m, below_ground_m, flags}] (null where unknown)
+// and "hgl_notes"; --xlsx gets the node water levels; --checks lists the flagged nodes
+// ("节点 <node>: <flags>", --json "design_checks_nodes"). A bad number stops the command
+// with the balloon text before anything is calculated.
+//
 //   profile FILE --from NODE (--png OUT.png [--width PX] [--height PX] | --dxf OUT.dxf
 //           [--h-scale N] [--v-scale N]) [--cover M] [--max-depth M] [--province P --city C [--recalc] [--t1 MIN] [--default-slope PERMILLE]
 //           [--material NAME] [--inner | --no-inner] [--program-folder DIR]]
@@ -243,6 +253,38 @@ void declareDetail(CLI::App& app) {
         ->type_name("FILE.txt");
     addOption(app, "--xlsx", "export the workbook")->type_name("FILE.xlsx");
     addFlag(app, "--checks", "the design checks (规范校核) of every calculated segment after the table");
+    addFlag(app, "--hgl", "the hydraulic grade line (水力坡度线) of the design flows, free outfalls unless --outfall-level");
+    addOption(app, "--outfall-level", "water level at every outlet for the grade line (default: free outfall)")
+        ->type_name("H");
+    addOption(app, "--node-loss", "one loss coefficient K for every node (default: by node kind)")->type_name("K");
+    addOption(app, "--freeboard", "freeboard below the ground for the overflow flag (default 0)")->type_name("F");
+}
+
+// The grade line's request from the options; none when none of them is given.
+std::optional<GradeLineRequest> gradeLineRequest(const Args& args) {
+    const auto level = args.text("--outfall-level"), loss = args.text("--node-loss"), freeboard = args.text("--freeboard");
+    if (!args.flag("--hgl") && !level && !loss && !freeboard) return std::nullopt;
+    GradeLineRequest q;
+    q.outfallLevelText = level.value_or("");
+    q.nodeLossText = loss.value_or("");
+    q.freeboardText = freeboard.value_or("");
+    return q;
+}
+
+Json hglJson(const GradeLineOutcome& g) {
+    Json list = Json::array();
+    for (const GradeLineNode& n : g.nodes)
+        list.push_back(Json{{"node", n.node},
+                            {"level_m", n.level_m ? Json(pluvora::text::RoundHalfUp(3, *n.level_m)) : Json(nullptr)},
+                            {"below_ground_m", n.belowGround_m ? Json(*n.belowGround_m) : Json(nullptr)},
+                            {"flags", n.flags()}});
+    return list;
+}
+
+std::string flagsText(const GradeLineNode& n) {
+    std::string t;
+    for (const std::string& f : n.flags()) t += (t.empty() ? "" : "、") + f;
+    return t;
 }
 
 // The design checks of every segment, read once: the segments that fail one (trimmed
@@ -280,7 +322,12 @@ int runDetail(const Args& args, bool json) {
     const auto out = args.text("--out");
     const auto xlsx = args.text("--xlsx");
     const bool checks = args.flag("--checks");
+    std::optional<GradeLineRequest> hglRequest = gradeLineRequest(args);
     SegmentTable table = loadTable(*args.text("FILE"));
+    // A bad number of the grade line stops the command before the calculation.
+    if (hglRequest) {
+        if (auto bad = computeGradeLine(SegmentTable(), *hglRequest).inputError) throw CommandError(bad->message);
+    }
 
     CalcSession s(openShippedDatabase());
     std::string error = calculate(request, table, s);
@@ -288,6 +335,19 @@ int runDetail(const Args& args, bool json) {
     if (error.empty() && !table.isPureChain()) {
         try {
             notes = CalcInverts(table, request.inverts);
+        } catch (const DetailPassError& e) {
+            error = e.what();
+        }
+    }
+    std::optional<GradeLineOutcome> hgl;
+    if (error.empty() && hglRequest) {
+        calc::PipeCatalogue catalogue = s.catalogue();
+        hglRequest->pipeRoughness = [&](const std::string& material) -> std::optional<double> {
+            const double n = catalogue.ReadMaterialRecord(material).roughness;
+            return n > 0 ? std::optional(n) : std::nullopt;
+        };
+        try {
+            hgl = computeGradeLine(table, *hglRequest);
         } catch (const DetailPassError& e) {
             error = e.what();
         }
@@ -300,6 +360,9 @@ int runDetail(const Args& args, bool json) {
                 WorkbookInfo info{request.province, request.city, s.selectedMaterial(), s.data().A_重现期, ""};
                 if (const TFormulaObject* f = s.currentFormula()) info.displayFormula = f->A_显示公式;
                 info.designChecks = checks;
+                if (hgl)
+                    for (const GradeLineNode& n : hgl->nodes)
+                        if (n.level_m) info.nodeLevels[n.node] = *n.level_m;
                 exportDetailWorkbook(table, info, *xlsx);
             }
         } catch (const DetailFileError& e) {
@@ -337,6 +400,15 @@ int runDetail(const Args& args, bool json) {
                 list.push_back(Json{{"segment", segment}, {"failed", designChecksJson(failed)}});
             o["design_checks"] = std::move(list);
             o["design_checks_unchecked"] = summary.unchecked;
+            if (hgl) {
+                Json nodes = Json::array();
+                for (const GradeLineNode* n : hgl->flagged()) nodes.push_back(Json{{"node", n->node}, {"flags", n->flags()}});
+                o["design_checks_nodes"] = std::move(nodes);
+            }
+        }
+        if (hgl) {
+            o["hgl"] = hglJson(*hgl);
+            o["hgl_notes"] = hgl->notes;
         }
         printResult(o, true);
     } else {
@@ -351,6 +423,17 @@ int runDetail(const Args& args, bool json) {
                 out += summary.unchecked.empty() ? "各管段均满足所列校核\n" : "其余管段均满足所列校核\n";
             if (!summary.unchecked.empty())
                 out += "注：管段 " + joinedSegments(summary.unchecked) + " 未求得流速，不作校核\n";
+            if (hgl)
+                for (const GradeLineNode* n : hgl->flagged())
+                    out += "节点 " + n->node + ": 水位" + levelText(n->level_m) + "m，" + flagsText(*n) + "\n";
+            std::cout << out;
+            std::cout.flush();
+        }
+        if (hgl) {
+            std::string out = "[水力坡度线]\n";
+            for (const GradeLineNode& n : hgl->nodes)
+                out += n.node + "\t" + levelText(n.level_m) + "\t" + levelText(n.belowGround_m) + "\t" + flagsText(n) + "\n";
+            for (const std::string& note : hgl->notes) out += "注意\t" + note + "\n";
             std::cout << out;
             std::cout.flush();
         }

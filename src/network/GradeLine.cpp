@@ -41,6 +41,17 @@ std::vector<const GradeLineNode*> GradeLineOutcome::flagged() const {
     return out;
 }
 
+void applyGradeLine(Profile& profile, const GradeLineOutcome& outcome) {
+    for (ProfileNode& n : profile.nodes)
+        if (const GradeLineNode* g = outcome.node(n.name)) n.waterLevel_m = g->level_m;
+    for (ProfileSegment& s : profile.segments) {
+        if (s.row < 1 || s.row > static_cast<int>(outcome.segments.size())) continue;
+        const GradeLineSegment& g = outcome.segments[static_cast<std::size_t>(s.row - 1)];
+        s.upWaterLevel_m = g.upLevel_m;
+        s.downWaterLevel_m = g.downLevel_m;
+    }
+}
+
 std::string levelText(const std::optional<double>& level_m) {
     return level_m ? text::FormatFixed(3, *level_m) : std::string();
 }
@@ -48,6 +59,8 @@ std::string levelText(const std::optional<double>& level_m) {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// A depth this close above normal depth is normal depth (below the 3 decimals shown).
+constexpr double kUniformBand_m = 0.0002;
 
 double number(const std::string& t) { return text::tryTextToFloat(text::Trim(t)).value_or(0); }
 std::string quoted(const std::string& s) { return "\"" + text::Excerpt(s) + "\""; }
@@ -61,15 +74,20 @@ struct Section {
     double height = 0;  // the crown (circle) or the channel depth
 
     struct Wet {
-        double area, perimeter, top;
+        double area, perimeter;
     };
     Wet wet(double y) const {
         if (circle) {
-            if (y >= d) return {kPi * d * d / 4, kPi * d, 0};
+            if (y >= d) return {kPi * d * d / 4, kPi * d};
             const double theta = 2 * std::acos(std::clamp(1 - 2 * y / d, -1.0, 1.0));
-            return {d * d / 8 * (theta - std::sin(theta)), d * theta / 2, d * std::sin(theta / 2)};
+            return {d * d / 8 * (theta - std::sin(theta)), d * theta / 2};
         }
-        return {(b + m * y) * y, b + 2 * y * std::sqrt(1 + m * m), b + 2 * m * y};
+        return {(b + m * y) * y, b + 2 * y * std::sqrt(1 + m * m)};
+    }
+    // The width of the water surface.
+    double top(double y) const {
+        if (circle) return y >= d ? 0 : 2 * std::sqrt(std::max(0.0, y * (d - y)));
+        return b + 2 * m * y;
     }
     double area(double y) const { return wet(y).area; }
     // Manning's friction slope at depth y (the full section from the crown up).
@@ -77,12 +95,13 @@ struct Section {
         const Wet w = wet(y);
         if (w.area <= 0 || w.perimeter <= 0) return 0;
         const double r = w.area / w.perimeter;
-        return (n * q) * (n * q) / (w.area * w.area * std::pow(r, 4.0 / 3));
+        return (n * q) * (n * q) / (w.area * w.area * r * std::cbrt(r));
     }
     double manningFlow(double y, double n, double s) const {
         const Wet w = wet(y);
         if (w.area <= 0) return 0;
-        return w.area * std::pow(w.area / w.perimeter, 2.0 / 3) * std::sqrt(s) / n;
+        const double r = w.area / w.perimeter;
+        return w.area * std::cbrt(r * r) * std::sqrt(s) / n;
     }
 };
 
@@ -108,8 +127,9 @@ double criticalDepth(const Section& s, double q) {
     if (q <= 0) return 0;
     const double target = q * q / kGravity_ms2;
     auto f = [&](double y) {
-        const Section::Wet w = s.wet(y);
-        return w.top <= 0 ? INFINITY : w.area * w.area * w.area / w.top;
+        const double top = s.top(y);
+        const double a = s.area(y);
+        return top <= 0 ? INFINITY : a * a * a / top;
     };
     if (s.circle) return bisect(0, s.d, target, f);
     return bisect(0, channelBound(s, target, f), target, f);
@@ -157,14 +177,31 @@ double stepUp(const SegmentData& s, double z1, double z2, double y2, double dx, 
     }
     const double rhs = z2 + y2 + velocityHead(y2) + 0.5 * sf2 * dx;
     auto energy = [&](double y1) { return z1 + y1 + velocityHead(y1) - 0.5 * sec.frictionSlope(y1, s.n, q) * dx; };
-    const double lo = std::max(yc, 1e-6);
+    double lo = std::max(yc, 1e-6);
     if (energy(lo) >= rhs) return lo;  // no subcritical depth: held at the lower limit by the caller
+    double hi = 0;
     if (sec.circle) {
         const double atCrown = energy(sec.d);
         if (atCrown < rhs) return sec.d + (rhs - atCrown);  // above the crown: the full section's head
-        return bisect(lo, sec.d, rhs, energy);
+        hi = sec.d;
+    } else {
+        hi = channelBound(sec, rhs, energy);
     }
-    return bisect(lo, channelBound(sec, rhs, energy), rhs, energy);
+    // Secant steps from the downstream depth (the answer lies close to it), kept inside the
+    // bracket [lo, hi]; bisection where they do not settle within 1 µm.
+    double y = std::clamp(y2, lo, hi);
+    double f = energy(y) - rhs;
+    double yPrev = std::clamp(y + 0.001, lo, hi), fPrev = energy(yPrev) - rhs;
+    for (int i = 0; i < 12; ++i) {
+        (f >= 0 ? hi : lo) = y;
+        double next = fPrev != f ? y - f * (y - yPrev) / (f - fPrev) : (lo + hi) / 2;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        if (std::abs(next - y) < 1e-6) return next;
+        yPrev = y, fPrev = f;
+        y = next;
+        f = energy(y) - rhs;
+    }
+    return bisect(lo, hi, rhs, energy);
 }
 
 struct Traced {
@@ -190,6 +227,12 @@ Traced traceSegment(const SegmentData& s, std::optional<double> downDepth) {
     }
     const double dx = s.length / kStandardSteps;
     for (int i = 0; i < kStandardSteps; ++i) {
+        // At normal depth the flow is uniform: it stays there upstream. A backwater curve
+        // within kUniformBand_m of normal depth is taken as normal depth.
+        if (yn && *yn >= yc && y - lower < kUniformBand_m && !(sec.circle && y >= sec.d)) {
+            y = lower;
+            break;
+        }
         const double z2 = s.invDown + slope * dx * i;
         const double z1 = s.invDown + slope * dx * (i + 1);
         y = std::max(stepUp(s, z1, z2, y, dx, yc), lower);

@@ -14,7 +14,8 @@
 //   kStandardSteps equal steps of length L/kStandardSteps: at each step the energy equation
 //     z₁ + y₁ + v₁²/2g = z₂ + y₂ + v₂²/2g + ½(S_f1 + S_f2)·Δx,  S_f = (n·Q)² / (A²·R^(4/3))
 //   is solved for the upstream depth y₁ on the subcritical branch, and y₁ is held at or
-//   above the lower limit;
+//   above the lower limit; a backwater curve that has come within 0.2 mm of normal depth
+//   is taken as uniform flow from there on;
 // - where the water stands above the crown of a pipe (a full pipe), the step is pressure
 //   flow: the level rises by the friction slope of the full section from Manning's formula,
 //   S_f = (n·Q)² / (A_full²·R_full^(4/3)), times Δx. A tailwater above the crown all along a
@@ -55,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "network/NetworkTree.h"
 #include "network/SegmentTable.h"
 
 namespace pluvora::network {
@@ -129,6 +131,10 @@ struct GradeLineOutcome {
 // elevations. Throws NetworkError for a network that is no forest. An empty table gives no
 // nodes.
 GradeLineOutcome computeGradeLine(const SegmentTable& table, const GradeLineRequest& request);
+
+// Copies the levels of the outcome onto a profile of the same table: each node's level and
+// each segment's levels at its two ends.
+void applyGradeLine(Profile& profile, const GradeLineOutcome& outcome);
 
 // The text of a node level as the table and the reports show it: 3 decimals, or empty.
 std::string levelText(const std::optional<double>& level_m);

@@ -106,6 +106,7 @@ struct ProfileNode {
     std::string name;
     double chainage_m = 0;          // from the path's first node
     std::optional<double> ground_m;
+    std::optional<double> waterLevel_m;  // the grade line's level (applyGradeLine), if computed
 };
 struct ProfileSegment {
     int row = 0;                    // data row of the table
@@ -116,6 +117,8 @@ struct ProfileSegment {
     double slope_permille = 0;
     std::optional<double> upInvert_m;    // column kColUpInvert
     std::optional<double> downInvert_m;  // column kColDownInvert
+    // The grade line at the segment's two ends inside it (applyGradeLine), if computed.
+    std::optional<double> upWaterLevel_m, downWaterLevel_m;
     std::optional<double> upCrown() const { return upInvert_m ? std::optional(*upInvert_m + height_m) : std::nullopt; }
     std::optional<double> downCrown() const {
         return downInvert_m ? std::optional(*downInvert_m + height_m) : std::nullopt;

@@ -150,8 +150,11 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
     const bool nodeColumns = !table.isPureChain();
     // The design checks: one more column after the last one, U or AA.
     const bool checkColumn = info.designChecks;
-    const std::string checkLetters = nodeColumns ? "AA" : "U";
-    const int checkIndex = nodeColumns ? 27 : 21;
+    // The grade line's node water levels: two more node columns (AA, AB).
+    const bool levelColumns = nodeColumns && !info.nodeLevels.empty();
+    const std::string lastNodeLetters = levelColumns ? "AB" : "Z";
+    const std::string checkLetters = levelColumns ? "AC" : nodeColumns ? "AA" : "U";
+    const int checkIndex = levelColumns ? 29 : nodeColumns ? 27 : 21;
     std::vector<std::vector<calc::DesignFinding>> failed;
     if (checkColumn) failed = checkSegments(table);
     platform::unpackZip(package, parts);
@@ -160,7 +163,7 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
     const fs::path bookPath = parts / "xl" / "workbook.xml";
     std::string book = readText(bookPath);
     if (checkColumn) replaceAll(book, "$A$1:$T$", "$A$1:$" + checkLetters + "$");
-    else if (nodeColumns) replaceAll(book, "$A$1:$T$", "$A$1:$Z$");
+    else if (nodeColumns) replaceAll(book, "$A$1:$T$", "$A$1:$" + lastNodeLetters + "$");
     replaceAll(book, "<!--打印末行13+N-->", std::to_string(13 + n));
     writeText(bookPath, book);
 
@@ -218,6 +221,15 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
                             nodeCell("X" + sheetRow, "9", table.groundText(nodes.downstream)) +
                             nodeCell("Y" + sheetRow, "11", table.cell(kColUpInvert, r)) +
                             nodeCell("Z" + sheetRow, "11", table.cell(kColDownInvert, r)));
+            if (levelColumns) {
+                auto level = [&](const std::string& node) {
+                    auto it = info.nodeLevels.find(node);
+                    return it == info.nodeLevels.end() ? std::string() : text::FormatFixed(3, it->second);
+                };
+                appendToRow(row, 0,
+                            nodeCell("AA" + sheetRow, "11", level(nodes.upstream)) +
+                                nodeCell("AB" + sheetRow, "11", level(nodes.downstream)));
+            }
         }
         if (checkColumn) {
             const auto& findings = failed[static_cast<std::size_t>(r - 1)];
@@ -238,6 +250,9 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
             for (int i = 0; i < 6; ++i)
                 cells += "<c r=\"" + std::string(1, static_cast<char>('U' + i)) + "13\" s=\"6\" t=\"inlineStr\"><is><t>" +
                          titles[i] + "</t></is></c>";
+            if (levelColumns)
+                cells += "<c r=\"AA13\" s=\"6\" t=\"inlineStr\"><is><t>起点水位\n（m）</t></is></c>"
+                         "<c r=\"AB13\" s=\"6\" t=\"inlineStr\"><is><t>终点水位\n（m）</t></is></c>";
             appendToRow(sheet, header, cells);
         }
     }
@@ -255,7 +270,7 @@ void fillWorkbook(const SegmentTable& table, const WorkbookInfo& info, std::stri
         const std::size_t header = sheet.find("<row r=\"13\"");
         const std::string spans20 = "spans=\"1:20\"";
         const std::size_t spans = header == std::string::npos ? header : sheet.find(spans20, header);
-        const int last = checkColumn ? checkIndex : 26;
+        const int last = checkColumn ? checkIndex : levelColumns ? 28 : 26;
         if (spans != std::string::npos && spans < sheet.find("</row>", header))
             sheet.replace(spans, spans20.size(), "spans=\"1:" + std::to_string(last) + "\"");
     }

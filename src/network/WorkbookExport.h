@@ -12,7 +12,8 @@
 //
 // A table that is no pure chain (edited nodes or ground elevations) gets six more columns
 // after the described ones, U..Z: 起点, 终点, the two ground elevations and the two inverts,
-// and the print area reaches column Z. A pure chain keeps the described layout exactly.
+// and the print area reaches column Z (AB with the node water levels of the grade line). A
+// pure chain keeps the described layout exactly.
 //
 // With the design checks on (WorkbookInfo::designChecks) one more column "规范校核" follows
 // the last one (U for a chain, AA after the node columns): the failed checks of each segment
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +54,10 @@ struct WorkbookInfo {
     double returnPeriod = 0;     // A_重现期 of the last calculation
     std::string displayFormula;  // A_显示公式 of the current formula
     bool designChecks = false;   // "规范校核": a last column with each segment's failed checks
+    // The grade line's water level of each node (network/GradeLine.h), m; not empty: two
+    // more node columns after the inverts (AA, AB: 起点水位, 终点水位), blank where a node
+    // has none; the design-check column then follows them (AC).
+    std::map<std::string, double> nodeLevels{};
 };
 
 // The header of the design-check column.

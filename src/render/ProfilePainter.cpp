@@ -28,8 +28,13 @@ std::pair<double, double> elevationRange(const network::Profile& p) {
         lo = std::min(lo, *v);
         hi = std::max(hi, *v);
     };
-    for (const auto& n : p.nodes) take(n.ground_m);
+    for (const auto& n : p.nodes) {
+        take(n.ground_m);
+        take(n.waterLevel_m);
+    }
     for (const auto& s : p.segments) {
+        take(s.upWaterLevel_m);
+        take(s.downWaterLevel_m);
         take(s.upInvert_m);
         take(s.downInvert_m);
         take(s.upCrown());
@@ -162,6 +167,28 @@ void paintProfile(QPainter& painter, const QRectF& area, const network::Profile&
         }
     }
 
+    // The hydraulic grade line, where computed: along each segment from its upstream to its
+    // downstream level, and at each node the step of the node loss up to the node's level.
+    const QColor gradeColour(0, 150, 70);
+    bool anyGrade = false;
+    painter.setPen(QPen(gradeColour, 2));
+    for (std::size_t i = 0; i < profile.segments.size(); ++i) {
+        const auto& s = profile.segments[i];
+        if (!s.upWaterLevel_m || !s.downWaterLevel_m) continue;
+        anyGrade = true;
+        const double x0 = X(profile.nodes[i].chainage_m), x1 = X(profile.nodes[i + 1].chainage_m);
+        painter.drawLine(QPointF(x0, Y(*s.upWaterLevel_m)), QPointF(x1, Y(*s.downWaterLevel_m)));
+        if (const auto& up = profile.nodes[i].waterLevel_m) painter.drawLine(QPointF(x0, Y(*s.upWaterLevel_m)), QPointF(x0, Y(*up)));
+        if (const auto& down = profile.nodes[i + 1].waterLevel_m)
+            painter.drawLine(QPointF(x1, Y(*s.downWaterLevel_m)), QPointF(x1, Y(*down)));
+    }
+    for (const auto& n : profile.nodes) {
+        if (!n.waterLevel_m) continue;
+        painter.setBrush(gradeColour);
+        painter.drawEllipse(QPointF(X(n.chainage_m), Y(*n.waterLevel_m)), 2.5, 2.5);
+        painter.setBrush(Qt::NoBrush);
+    }
+
     // Segment labels between their nodes: number, diameter, slope and length; the inverts.
     painter.setPen(Qt::black);
     for (std::size_t i = 0; i < profile.segments.size(); ++i) {
@@ -181,7 +208,9 @@ void paintProfile(QPainter& painter, const QRectF& area, const network::Profile&
 
     // Legend and the nodes without ground.
     painter.setPen(Qt::black);
-    QString legend = QStringLiteral("地面线（棕）  管内底（蓝）  管内顶（蓝虚线）  跌水（红）  标注：管段 管径 / 坡度 长度 / 起终点管内底标高");
+    QString legend = QStringLiteral("地面线（棕）  管内底（蓝）  管内顶（蓝虚线）  跌水（红）");
+    if (anyGrade) legend += QStringLiteral("  水力坡度线（绿）");
+    legend += QStringLiteral("  标注：管段 管径 / 坡度 长度 / 起终点管内底标高");
     if (!missing.isEmpty()) legend += QStringLiteral("    无地面标高的节点：") + missing.join(QStringLiteral("、"));
     painter.drawText(QRectF(plot.left(), area.bottom() - 1.4 * line, plot.width(), line), Qt::AlignLeft, legend);
     painter.restore();

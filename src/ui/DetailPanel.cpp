@@ -626,7 +626,11 @@ void DetailPanel::ShowProfile() {
         message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    TFormProfile profile(window(), table_, heads);
+    pluvora::calc::PipeCatalogue catalogue = host_.session().catalogue();
+    TFormProfile profile(window(), table_, heads, [&catalogue](const std::string& material) -> std::optional<double> {
+        const double n = catalogue.ReadMaterialRecord(material).roughness;
+        return n > 0 ? std::optional(n) : std::nullopt;
+    });
     profile.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "render/ProfilePainter.h"
 #include "text/Number.h"
+#include "ui/BalloonHint.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::network;
@@ -57,10 +59,12 @@ std::vector<std::string> TFormProfile::headNodes(const SegmentTable& table) {
     return heads;
 }
 
-TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std::vector<std::string>& heads)
+TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std::vector<std::string>& heads,
+                           Roughness roughness)
     : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::WindowMaximizeButtonHint),
-      table_(table) {
+      table_(table),
+      roughness_(std::move(roughness)) {
     setObjectName("FormProfile");
     setWindowTitle(q("纵断面图"));
     setFont(toolkit::windowFont());
@@ -78,6 +82,31 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     btn_Close = new QPushButton(q("关闭"), this);
     btn_Close->setObjectName("btn_Close");
 
+    // The grade line's inputs.
+    auto edit = [this](const char* name, const char* hint) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setToolTip(q(hint));
+        e->setMaximumWidth(90);
+        return e;
+    };
+    edit_OutfallLevel = edit("edit_OutfallLevel", "每个出水口的水位（m），留空为自由出流");
+    edit_NodeLoss = edit("edit_NodeLoss", "每个节点的局部损失系数K，留空按节点类型：直通0.00、汇合0.40");
+    edit_Freeboard = edit("edit_Freeboard", "水位距地面小于此值时标记“溢流风险”（m），留空为0");
+    btn_GradeLine = new QPushButton(q("水力坡度线"), this);
+    btn_GradeLine->setObjectName("btn_GradeLine");
+    btn_GradeLine->setToolTip(q("按设计流量从出水口向上游推算各节点水位"));
+    balloon_ = new BalloonHint(this);
+    auto* hgl = new QHBoxLayout;
+    hgl->addWidget(new QLabel(q("出水口水位m："), this));
+    hgl->addWidget(edit_OutfallLevel);
+    hgl->addWidget(new QLabel(q("局部损失系数："), this));
+    hgl->addWidget(edit_NodeLoss);
+    hgl->addWidget(new QLabel(q("安全超高m："), this));
+    hgl->addWidget(edit_Freeboard);
+    hgl->addWidget(btn_GradeLine);
+    hgl->addStretch(1);
+
     auto* top = new QHBoxLayout;
     top->addWidget(head);
     top->addWidget(cbb_HeadNode);
@@ -89,7 +118,7 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     SG_ProfileNodes = new QTableWidget(0, kNodeColumns, this);
     SG_ProfileNodes->setObjectName("SG_ProfileNodes");
     SG_ProfileNodes->setHorizontalHeaderLabels(
-        {q("节点"), q("桩号m"), q("地面标高m"), q("进管管内底标高m"), q("出管管内底标高m")});
+        {q("节点"), q("桩号m"), q("地面标高m"), q("进管管内底标高m"), q("出管管内底标高m"), q("水位m"), q("标志")});
     SG_ProfileNodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG_ProfileNodes->setSelectionBehavior(QAbstractItemView::SelectRows);
     SG_ProfileNodes->verticalHeader()->setVisible(false);
@@ -98,6 +127,7 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(hgl);
     layout->addWidget(PaintBox_Profile, 3);
     layout->addWidget(SG_ProfileNodes, 1);
     resize(1000, 680);
@@ -105,6 +135,7 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     connect(cbb_HeadNode, &QComboBox::currentIndexChanged, this, [this](int) { cbb_HeadNodeChange(); });
     connect(btn_Export, &QPushButton::clicked, this, &TFormProfile::btn_ExportClick);
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
+    connect(btn_GradeLine, &QPushButton::clicked, this, &TFormProfile::btn_GradeLineClick);
     cbb_HeadNodeChange();
 }
 
@@ -114,6 +145,7 @@ void TFormProfile::cbb_HeadNodeChange() {
     if (cbb_HeadNode->currentIndex() >= 0) {
         try {
             profile_ = profileFrom(table_, cbb_HeadNode->currentText().toStdString());
+            if (gradeLine_) applyGradeLine(profile_, *gradeLine_);
         } catch (const std::exception& e) {
             message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()));
         }
@@ -124,13 +156,46 @@ void TFormProfile::cbb_HeadNodeChange() {
         std::optional<double> in, out;
         if (i > 0) in = profile_.segments[i - 1].downInvert_m;
         if (i < profile_.segments.size()) out = profile_.segments[i].upInvert_m;
+        QString flags;
+        if (gradeLine_)
+            if (const GradeLineNode* g = gradeLine_->node(nodes[i].name))
+                for (const std::string& f : g->flags()) flags += (flags.isEmpty() ? QString() : q("、")) + q(f);
         const QString cells[kNodeColumns] = {q(nodes[i].name), fixed(2, nodes[i].chainage_m), fixed(3, nodes[i].ground_m),
-                                             fixed(3, in), fixed(3, out)};
+                                             fixed(3, in), fixed(3, out), fixed(3, nodes[i].waterLevel_m), flags};
         for (int c = 0; c < kNodeColumns; ++c)
             SG_ProfileNodes->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
     }
     btn_Export->setEnabled(!profile_.segments.empty());
     PaintBox_Profile->update();
+}
+
+void TFormProfile::btn_GradeLineClick() {
+    GradeLineRequest request;
+    request.outfallLevelText = edit_OutfallLevel->text().toStdString();
+    request.nodeLossText = edit_NodeLoss->text().toStdString();
+    request.freeboardText = edit_Freeboard->text().toStdString();
+    request.pipeRoughness = roughness_;
+    GradeLineOutcome outcome;
+    try {
+        outcome = computeGradeLine(table_, request);
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()));
+        return;
+    }
+    if (outcome.inputError) {
+        QLineEdit* at = outcome.inputError->field == GradeLineField::OutfallLevel ? edit_OutfallLevel
+                        : outcome.inputError->field == GradeLineField::NodeLoss   ? edit_NodeLoss
+                                                                                  : edit_Freeboard;
+        toolkit::showInputError(balloon_, at, q(outcome.inputError->message));
+        return;
+    }
+    gradeLine_ = std::move(outcome);
+    cbb_HeadNodeChange();
+    if (!gradeLine_->notes.empty()) {
+        QStringList lines;
+        for (const std::string& n : gradeLine_->notes) lines << q(n);
+        message(QMessageBox::Warning, q("注意"), lines.join('\n'));
+    }
 }
 
 void TFormProfile::btn_ExportClick() {

@@ -1,18 +1,26 @@
 // The longitudinal profile window TFormProfile ("纵断面图"): the path from a chosen head node
 // of the segment table down to its outlet, drawn by the profile painter (ground line, crown,
 // invert, node labels, diameters and slopes), the nodes of the path listed under it with
-// their chainage, ground elevation and inverts, and the picture exported as PNG. The path
-// and its figures are the core's (network::profileFrom); the window binds them.
+// their chainage, ground elevation and inverts, and the picture exported as PNG. Above the
+// picture the grade line's inputs (出水口水位, 局部损失系数, 安全超高: network/GradeLine.h) and the
+// button "水力坡度线" add the hydraulic grade line to the picture and the node list (level and
+// flags); a bad number gets the balloon. The path and its figures are the core's
+// (network::profileFrom); the window binds them.
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "network/GradeLine.h"
 #include "network/NetworkTree.h"
 #include "network/SegmentTable.h"
 
+class BalloonHint;
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -23,10 +31,15 @@ class TFormProfile : public QDialog {
     Q_OBJECT
 public:
     // The columns of the node list SG_ProfileNodes.
-    enum NodeColumn : int { kNodeName, kNodeChainage, kNodeGround, kNodeInvertIn, kNodeInvertOut, kNodeColumns };
+    enum NodeColumn : int {
+        kNodeName, kNodeChainage, kNodeGround, kNodeInvertIn, kNodeInvertOut, kNodeLevel, kNodeFlags, kNodeColumns
+    };
+    using Roughness = std::function<std::optional<double>(const std::string& material)>;
 
-    // The window on a copy of the table, the first head node chosen.
-    TFormProfile(QWidget* owner, const pluvora::network::SegmentTable& table, const std::vector<std::string>& heads);
+    // The window on a copy of the table, the first head node chosen; `roughness` gives the
+    // pipe materials' n for the grade line.
+    TFormProfile(QWidget* owner, const pluvora::network::SegmentTable& table, const std::vector<std::string>& heads,
+                 Roughness roughness = {});
 
     // The upstream nodes of the head segments (no segment ends at them), in row order.
     // Throws NetworkError for a network that is no forest.
@@ -36,6 +49,10 @@ public:
     const pluvora::network::Profile& profile() const { return profile_; }
 
     void cbb_HeadNodeChange();
+    // Computes the grade line from the three edits (a bad one: balloon, no line) and redraws.
+    void btn_GradeLineClick();
+    // The last grade line computed, if any.
+    const std::optional<pluvora::network::GradeLineOutcome>& gradeLine() const { return gradeLine_; }
     void btn_ExportClick();
 
 private:
@@ -43,6 +60,13 @@ private:
 
     pluvora::network::SegmentTable table_;
     pluvora::network::Profile profile_;
+    Roughness roughness_;
+    std::optional<pluvora::network::GradeLineOutcome> gradeLine_;
+    QLineEdit* edit_OutfallLevel{};
+    QLineEdit* edit_NodeLoss{};
+    QLineEdit* edit_Freeboard{};
+    QPushButton* btn_GradeLine{};
+    BalloonHint* balloon_{};
     QComboBox* cbb_HeadNode{};
     QWidget* PaintBox_Profile{};
     QTableWidget* SG_ProfileNodes{};

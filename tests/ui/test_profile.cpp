@@ -13,6 +13,7 @@
 #include "DetailDriver.h"
 #include "UiFixture.h"
 #include "network/DetailFile.h"
+#include "network/GradeLine.h"
 #include "network/NetworkTree.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -62,8 +63,9 @@ QStringList expectedRows(const Profile& p) {
         std::optional<double> in, out;
         if (i > 0) in = p.segments[i - 1].downInvert_m;
         if (i < p.segments.size()) out = p.segments[i].upInvert_m;
+        // No grade line yet: its level and flag columns are empty.
         rows << QStringList{q(p.nodes[i].name), fixed(2, p.nodes[i].chainage_m), fixed(3, p.nodes[i].ground_m),
-                            fixed(3, in), fixed(3, out)}
+                            fixed(3, in), fixed(3, out), QString(), QString()}
                     .join('|');
     }
     return rows;
@@ -161,6 +163,35 @@ private slots:
             QCOMPARE(list->rowCount(), 5);
             QCOMPARE(list->item(4, 0)->text(), s("5"));
             QCOMPARE(list->item(4, 1)->text(), s("560.00"));
+
+            // The grade line: a tailwater of 18.000 at the outlet 5 (crown 17.000 + 0.500) puts
+            // the outlet pipe under pressure; every node upstream lies higher.
+            auto* level = f->findChild<QLineEdit*>("edit_OutfallLevel");
+            typeInto(level, "十八");
+            QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
+            auto* balloon = f->findChild<BalloonHint*>();
+            QCOMPARE(balloon->text(), s("出错：出水口水位数值有误，请检查！"));
+            QCOMPARE(balloon->anchor(), level);
+            QCOMPARE(list->item(4, TFormProfile::kNodeLevel)->text(), QString());
+            typeInto(level, "18");
+            QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
+            QVERIFY(f->gradeLine());
+            QCOMPARE(list->item(4, TFormProfile::kNodeLevel)->text(), s("18.000"));
+            QCOMPARE(list->item(4, TFormProfile::kNodeFlags)->text(), s("压力流"));
+            for (int row = 0; row < 4; ++row)
+                QVERIFY(list->item(row, TFormProfile::kNodeLevel)->text().toDouble() > 18.0);
+            // The list shows the core's levels for the nodes of the path.
+            for (int row = 0; row < 5; ++row) {
+                const GradeLineNode* g = f->gradeLine()->node(list->item(row, 0)->text().toStdString());
+                QVERIFY(g);
+                QCOMPARE(list->item(row, TFormProfile::kNodeLevel)->text(), q(levelText(g->level_m)));
+            }
+            QVERIFY(f->profile().segments.front().upWaterLevel_m);
+            if (const QByteArray dir = qgetenv("PLUVORA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                f->resize(1000, 680);
+                QTest::qWait(50);
+                f->grab().save(QString::fromUtf8(dir) + "/profile-gradeline.png");
+            }
 
             modal.files = {png};
             QTest::mouseClick(f->findChild<QPushButton*>("btn_Export"), Qt::LeftButton);
