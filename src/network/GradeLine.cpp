@@ -187,11 +187,17 @@ double stepUp(const SegmentData& s, double z1, double z2, double y2, double dx, 
     } else {
         hi = channelBound(sec, rhs, energy);
     }
-    // Secant steps from the downstream depth (the answer lies close to it), kept inside the
-    // bracket [lo, hi]; bisection where they do not settle within 1 µm.
-    double y = std::clamp(y2, lo, hi);
+    // Secant steps from the gradually-varied-flow estimate y₂ − Δx·(S₀ − S_f)/(1 − Fr²) (the
+    // answer lies close to it), kept inside the bracket [lo, hi]; bisection where they do
+    // not settle within 1 µm.
+    const double a2 = sec.area(y2), t2 = sec.top(y2);
+    const double froude2 = a2 > 0 ? q * q * t2 / (kGravity_ms2 * a2 * a2 * a2) : 0;
+    const double s0 = dx > 0 ? (z1 - z2) / dx : 0;
+    double guess = y2;
+    if (froude2 < 0.9) guess = y2 - dx * (s0 - sf2) / (1 - froude2);
+    double y = std::clamp(guess, lo, hi);
     double f = energy(y) - rhs;
-    double yPrev = std::clamp(y + 0.001, lo, hi), fPrev = energy(yPrev) - rhs;
+    double yPrev = std::clamp(y + 1e-4, lo, hi), fPrev = energy(yPrev) - rhs;
     for (int i = 0; i < 12; ++i) {
         (f >= 0 ? hi : lo) = y;
         double next = fPrev != f ? y - f * (y - yPrev) / (f - fPrev) : (lo + hi) / 2;

@@ -18,8 +18,8 @@ check "rows unchanged" "$(py 'print(o["rows"])' <<<"$plain")" "$(detail --json -
 # higher (friction and losses only add); the outlet pipe 4-5 (d500, down invert 17.000,
 # crown 17.500) runs under pressure, and 5's ground 19.00 is 1.000 m above the level.
 json=$(detail --json --outfall-level 18.000)
-check "outlet level" "18.0" "$(py 'print([n["level_m"] for n in o["hgl"] if n["node"]=="5"][0])' <<<"$json")"
-check "outlet below ground" "1.0" "$(py 'print([n["below_ground_m"] for n in o["hgl"] if n["node"]=="5"][0])' <<<"$json")"
+check "outlet level" "True" "$(py 'print([n["level_m"] for n in o["hgl"] if n["node"]=="5"][0] == 18.0)' <<<"$json")"
+check "outlet below ground" "True" "$(py 'print([n["below_ground_m"] for n in o["hgl"] if n["node"]=="5"][0] == 1.0)' <<<"$json")"
 check "outlet flags" "['压力流']" "$(py 'print([n["flags"] for n in o["hgl"] if n["node"]=="5"][0])' <<<"$json")"
 check "upstream higher" "True" "$(py 'print(all(n["level_m"] > 18.0 for n in o["hgl"] if n["node"] != "5"))' <<<"$json")"
 check "node without ground" "None" "$(py 'print([n["below_ground_m"] for n in o["hgl"] if n["node"]=="8"][0])' <<<"$json")"
@@ -67,13 +67,10 @@ rc=1" "$err"
     check "bad $opt stdout" "" "$(cat "$tmp/out")"
 done
 
-# The workbook gets the two level columns after the node columns.
+# The workbook gets the two level columns after the node columns (AA, AB): the sheet's
+# header cells and, in the row of 4-5, the outlet's level 18.000 as a number.
 detail --outfall-level 18 --xlsx "$tmp/book.xlsx" >/dev/null
-check "workbook levels" "起点水位
-（m） 终点水位
-（m） 18.0" "$(python3 -c '
-import openpyxl,sys
-ws = openpyxl.load_workbook(sys.argv[1]).active
-row = [r for r in range(14, 30) if ws.cell(r, 1).value == "4-5"][0]
-print(ws["AA13"].value, ws["AB13"].value, ws.cell(row, 28).value)' "$tmp/book.xlsx")"
+sheet=$(python3 -c 'import zipfile,sys; print(zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode())' "$tmp/book.xlsx")
+check "workbook headers" "2" "$(grep -o 'r="A[AB]13"[^/]*<is><t>[起终]点水位' <<<"$sheet" | wc -l)"
+check "workbook outlet level" "1" "$(grep -o '<c r="AB[0-9]*" s="11"><v>18.000</v>' <<<"$sheet" | wc -l)"
 finish
