@@ -167,7 +167,7 @@ private slots:
             // The grade line: a tailwater of 18.000 at the outlet 5 (crown 17.000 + 0.500) puts
             // the outlet pipe under pressure; every node upstream lies higher.
             auto* level = f->findChild<QLineEdit*>("edit_OutfallLevel");
-            typeInto(level, "十八");
+            typeInto(level, "1.8.0");
             QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
             auto* balloon = f->findChild<BalloonHint*>();
             QCOMPARE(balloon->text(), s("出错：出水口水位数值有误，请检查！"));
