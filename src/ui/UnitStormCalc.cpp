@@ -44,6 +44,7 @@
 #include "ui/UnitPipeInfo.h"
 #include "ui/UnitDesignStorm.h"
 #include "ui/UnitIdfCurves.h"
+#include "ui/UnitFormulaFit.h"
 #include "ui/UnitRectDitchCalc.h"
 #include "ui/UnitUpdate.h"
 #include "tools/FormulaPicture.h"
@@ -201,6 +202,13 @@ void TFormStormCalc::buildWindow() {
         storm.mainFormulaOnly = r.mainFormulaOnly;
         storm.returnPeriodText = r.inputs[InputField::RepeatYear];
         auto* window = new TFormDesignStorm(this, *session_, storm);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+    });
+    actions_->setHandler(WindowCommand::FormulaFit, [this](int) {
+        auto* window = new TFormFormulaFit(this, *session_, [this](const std::string& province, const std::string& city,
+                                                                   int id) { showStoredFormula(province, city, std::to_string(id)); });
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowModality(Qt::ApplicationModal);
         window->show();
@@ -392,6 +400,10 @@ void TFormStormCalc::ButtonAddClick(int tag) {
     pushInputsToSession();
     const auto stored = formulaDialog()->run(tag, *session_);
     if (!stored) return;
+    showStoredFormula(stored->province, stored->city, stored->id);
+}
+
+void TFormStormCalc::showStoredFormula(const std::string& province, const std::string& city, const std::string& id) {
     // The user formula file again, the province list rebuilt, and the stored formula
     // selected with its province and city.
     try {
@@ -401,11 +413,11 @@ void TFormStormCalc::ButtonAddClick(int tag) {
     }
     session_->refreshProvinces();
     region_->fillProvinces();
-    if (!region_->restore(q(stored->province), q(stored->city))) return;
+    if (!region_->restore(q(province), q(city))) return;
     const auto& entries = session_->formulaEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int record = entries[i].formula;
-        if (record >= 0 && session_->cityFormulas()[static_cast<std::size_t>(record)].id == stored->id) {
+        if (record >= 0 && session_->cityFormulas()[static_cast<std::size_t>(record)].id == id) {
             formula_->selectEntry(static_cast<int>(i));
             ComboBoxFormulaInCityChange();
             return;

@@ -112,6 +112,9 @@ private:
     void BMP1Click(int tag);
     // User formulas: add (tag 1) or modify (tag 2) through the formula dialog, delete.
     void ButtonAddClick(int tag);
+    // After a formula was stored: the user formulas read again, the lists rebuilt and the
+    // formula selected with its province and city.
+    void showStoredFormula(const std::string& province, const std::string& city, const std::string& id);
     void menu_DelClick();
 
     // The calculation: the request is built from the controls here, in one place.

@@ -41,6 +41,7 @@ const std::vector<MenuDef>& menuBarDefs() {
           {"menu_DesignStorm", "设计雨型", 0, C::DesignStorm},
           kSeparator,
           {"menu_Add", "添加新公式", 1, C::AddFormula},
+          {"menu_FormulaFit", "公式推求", 0, C::FormulaFit},
           {"menu_modify", "修改公式", 2, C::ModifyFormula},
           kSeparator,
           {"menu_Del", "删除公式", 0, C::DeleteFormula}}},

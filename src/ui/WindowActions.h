@@ -36,6 +36,7 @@ enum class WindowCommand {
     About,             // "关于"
     IdfCurves,         // "暴雨强度曲线"
     DesignStorm,       // "设计雨型"
+    FormulaFit,        // "公式推求"
     Count
 };
 
