@@ -74,8 +74,8 @@ TFormFormulaFit::TFormFormulaFit(QWidget* parent, calc::CalcSession& session,
 
     paste_ = new QPlainTextEdit(this);
     paste_->setObjectName(kPasteName);
-    paste_->setPlaceholderText(s("在此粘贴资料：首行为单位 i(mm/min) 或 q(L/s.ha)（年最大值资料为“年份”）和各历时（分钟），"
-                                 "以下每行为重现期（年）或年份及各历时的数值，以逗号或制表符分隔"));
+    paste_->setPlaceholderText(s("在此粘贴资料（逗号或制表符分隔）：\n首行为单位 i(mm/min) 或 q(L/s.ha)（年最大值资料为“年份”）及各历时（分钟）；"
+                                 "\n以下每行为重现期（年）或年份，及各历时的数值"));
     paste_->setMaximumHeight(90);
 
     chart_ = new QChart;
