@@ -30,10 +30,11 @@
 // standard, clause}]}] for those segments and "design_checks_unchecked": [segment, …], and
 // --xlsx gets the column "规范校核". Without --checks nothing of this appears.
 //
-// With --hgl, --outfall-level H, --node-loss K or --freeboard F the hydraulic grade line
+// With --hgl, --outfall-level H or --node-loss K the hydraulic grade line
 // (network/GradeLine.h) follows the inverts: H the water level at every outlet (left out: a
-// free outfall), K one loss coefficient for every node (left out: by node kind), F the
-// freeboard for "溢流风险" (default 0). The text output adds the heading "[水力坡度线]" and
+// free outfall), K one loss coefficient for every node (left out: by node kind); --freeboard F
+// (the open channels' freeboard of the inverts) is also the freeboard for "溢流风险" (left
+// out: 0 for the flag). The text output adds the heading "[水力坡度线]" and
 // one line "<node>\t<level>\t<below ground>\t<flags>" per node, then "注意\t<note>"
 // lines; --json adds "hgl": [{node, level_m, below_ground_m, flags}] (null where unknown)
 // and "hgl_notes"; --xlsx gets the node water levels; --checks lists the flagged nodes
@@ -257,13 +258,14 @@ void declareDetail(CLI::App& app) {
     addOption(app, "--outfall-level", "water level at every outlet for the grade line (default: free outfall)")
         ->type_name("H");
     addOption(app, "--node-loss", "one loss coefficient K for every node (default: by node kind)")->type_name("K");
-    addOption(app, "--freeboard", "freeboard below the ground for the overflow flag (default 0)")->type_name("F");
 }
 
-// The grade line's request from the options; none when none of them is given.
+// The grade line's request from the options; none without --hgl, --outfall-level or
+// --node-loss. The freeboard is the one --freeboard of the inverts (open channels): given,
+// it is also the overflow flag's; left out, the flag's default 0 applies.
 std::optional<GradeLineRequest> gradeLineRequest(const Args& args) {
     const auto level = args.text("--outfall-level"), loss = args.text("--node-loss"), freeboard = args.text("--freeboard");
-    if (!args.flag("--hgl") && !level && !loss && !freeboard) return std::nullopt;
+    if (!args.flag("--hgl") && !level && !loss) return std::nullopt;
     GradeLineRequest q;
     q.outfallLevelText = level.value_or("");
     q.nodeLossText = loss.value_or("");

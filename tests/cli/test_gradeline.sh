@@ -1,5 +1,5 @@
 #!/bin/bash
-# pluvora-cli detail --outfall-level / --node-loss / --freeboard / --hgl: the hydraulic grade
+# pluvora-cli detail --outfall-level / --node-loss / --hgl (with the inverts' --freeboard): the hydraulic grade
 # line after the table, on the branched concrete example (outlet 5, ground at every node but 8).
 source "$(dirname "$0")/lib.sh"
 
@@ -42,6 +42,8 @@ a = {n["node"]: n["level_m"] for n in json.loads(sys.argv[1])["hgl"]}
 b = {n["node"]: n["level_m"] for n in json.loads(sys.argv[2])["hgl"]}
 print(a["5"] == b["5"] and all(b[k] > a[k] for k in a if k != "5"))' "$json" "$high")"
 
+# --freeboard alone adds no grade line.
+check "freeboard alone" "False" "$(detail --json --freeboard 0.3 | py 'print("hgl" in o)')"
 # Freeboard: 5 lies 1.000 m below ground; a freeboard of exactly 1.0 flags nothing there,
 # 1.001 flags 溢流风险.
 check "freeboard at limit" "['压力流']" "$(detail --json --outfall-level 18 --freeboard 1.0 | py 'print([n["flags"] for n in o["hgl"] if n["node"]=="5"][0])')"
@@ -58,8 +60,7 @@ check "free outfall note" "True" "$(py 'print(any("按自由出流计算" in n f
 check "free equals --hgl" "$(detail --json --hgl | py 'print(o["hgl"])')" "$(py 'print(o["hgl"])' <<<"$low")"
 
 # Text where a number belongs: the balloon text, exit 1, nothing printed on stdout.
-for args in "--outfall-level 十八米|出错：出水口水位数值有误，请检查！" "--node-loss abc|出错：局部损失系数数值有误，请检查！" \
-            "--freeboard=-1|出错：安全超高数值有误，请检查！"; do
+for args in "--outfall-level 十八米|出错：出水口水位数值有误，请检查！" "--node-loss abc|出错：局部损失系数数值有误，请检查！"; do
     opt=${args%%|*}
     err=$(detail $opt 2>&1 >"$tmp/out"; echo "rc=$?")
     check "bad $opt" "${args#*|}
