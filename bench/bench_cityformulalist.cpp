@@ -44,3 +44,5 @@ BENCHMARK(BM_CityFormulaListWithUserFormulas)
     ->Complexity(benchmark::oN);
 
 }  // namespace
+
+BENCHMARK_MAIN();
