@@ -89,7 +89,7 @@ if(PLUVORA_DPKG_SHLIBDEPS)
 else()
   message(STATUS "dpkg-shlibdeps not found (package dpkg-dev): the Debian package lists the libraries by hand")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6network6, libqt6gui6, libqt6core6, libqt6charts6, libsqlcipher0, libzip4, libsodium23, libdxflib3, libc6, libstdc++6, libgcc-s1")
+    "libqt6widgets6, libqt6network6, libqt6gui6, libqt6core6, libqt6charts6, libsqlcipher0, libzip4, libsodium23, libdxflib3, libgsl27, libgslcblas0, libc6, libstdc++6, libgcc-s1")
 endif()
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
