@@ -2,8 +2,10 @@
 // --program-folder DIR, the folder of the user formula file; default: the folder of this
 // program):
 //   user-formula add --province P --city C [--unit q|mm/min|mm/h] [--style 1|2]
-//                    [--log lg|ln] --a1 X --c X --b X --n X
+//                    [--log lg|ln] --a1 X --c X --b X --n X [--scope TEXT] [--source TEXT]
 //                                     a new formula under the first free id from 50001
+//   user-formula add ... --style free --c NUMERATOR --b DENOMINATOR
+//                                     a free-form formula (expressions in P and t)
 //   user-formula modify --id ID ...   the formula ID (a user or a database formula) stored
 //                                     with these fields, at the end of the file
 //   user-formula delete --id ID       the formula's line removed; a database formula's id
@@ -30,14 +32,16 @@ void declareUserFormula(CLI::App& app) {
     addOption(app, "--unit", "q (L/s·ha, the default), mm/min or mm/h")
         ->type_name("U")
         ->check(CLI::IsMember({"q", "mm/min", "mm/h"}));
-    addOption(app, "--style", "1: A(1+C·lgP)/(t+b)^n (the default), 2: (A+C·lgP)/(t+b)^n")
+    addOption(app, "--style", "1: A(1+C·lgP)/(t+b)^n (the default), 2: (A+C·lgP)/(t+b)^n, free: --c over --b")
         ->type_name("S")
-        ->check(CLI::IsMember({"1", "2"}));
+        ->check(CLI::IsMember({"1", "2", "free"}));
     addOption(app, "--log", "lg (the default) or ln")->type_name("L")->check(CLI::IsMember({"lg", "ln"}));
     addOption(app, "--a1", "167A1 (q) or A1 (i)")->type_name("X");
-    addOption(app, "--c", "C (167A1C for a q formula of style 2)")->type_name("X");
-    addOption(app, "--b", "b")->type_name("X");
+    addOption(app, "--c", "C (167A1C for a q formula of style 2; the numerator of a free-form formula)")->type_name("X");
+    addOption(app, "--b", "b (the denominator of a free-form formula)")->type_name("X");
     addOption(app, "--n", "n")->type_name("X");
+    addOption(app, "--scope", "适用范围 (where the formula applies), kept with the formula")->type_name("TEXT");
+    addOption(app, "--source", "出处, kept with the formula")->type_name("TEXT");
     addProgramFolderOption(app);
 }
 
@@ -45,7 +49,8 @@ FormulaChoices choices(const Args& args) {
     FormulaChoices c;
     const std::string unit = args.text("--unit").value_or("q");
     c.unit = unit == "mm/h" ? FormulaUnit::I_MmH : unit == "mm/min" ? FormulaUnit::I_MmMin : FormulaUnit::Q_Lsha;
-    c.style = args.text("--style").value_or("1") == "2" ? FormulaStyle::Two : FormulaStyle::One;
+    const std::string style = args.text("--style").value_or("1");
+    c.style = style == "2" ? FormulaStyle::Two : style == "free" ? FormulaStyle::Free : FormulaStyle::One;
     c.log = args.text("--log").value_or("lg") == "ln" ? FormulaLog::Ln : FormulaLog::Lg;
     return c;
 }
@@ -78,7 +83,8 @@ int runUserFormula(const Args& args, bool json) {
         StoreRequest request;
         request.fields = {args.text("--province").value_or(""), args.text("--city").value_or(""),
                           args.text("--a1").value_or(""),       args.text("--c").value_or(""),
-                          args.text("--b").value_or(""),        args.text("--n").value_or("")};
+                          args.text("--b").value_or(""),        args.text("--n").value_or(""),
+                          args.text("--scope").value_or(""),     args.text("--source").value_or("")};
         request.choices = choices(args);
         request.modifyId = id;
         out = storeFormula(folder, file.lines(), request);

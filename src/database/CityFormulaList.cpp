@@ -65,12 +65,19 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
     // User formulas of this city replace a record of the same id and go to the end (a later
     // one of the same id replaces an earlier one, and takes its place at the end); deleted ids
     // go. One pass over each list with hashed ids: linear in the number of user lines.
+    // A line with a coefficient the engine cannot compute is left out and named in the notice.
     std::vector<TFormulaObject> users;
     std::unordered_map<std::string, std::size_t> lastOfId;
+    std::string leftOut;
     for (std::size_t i = 0; i < userLines.size(); ++i) {
         auto f = parseFormulaLine(userLines[i]);
         if (!f || f->province != province || f->city != city) continue;
         TFormulaObject rec = toFormulaObject(*f, static_cast<int>(i) + 1);
+        if (const auto bad = uncomputableField(*f)) {
+            leftOut += std::string("；") + kUserFormulaFileName + "第" + std::to_string(i + 1) + "行" + *bad + "，自定义公式" +
+                       text::Excerpt(f->id) + "未列出";
+            continue;
+        }
         lastOfId[rec.id] = users.size();
         users.push_back(std::move(rec));
     }
@@ -87,14 +94,14 @@ CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std:
     for (std::size_t i = 0; i < list.size(); ++i)
         out.entries.push_back({"公式" + ChineseNumeral(static_cast<int>(i) + 1) + " " + list[i].A_title, static_cast<int>(i)});
 
-    out.notice = "[" + province + "-" + city + "] 共包括" + std::to_string(list.size()) + "个公式";
+    out.notice = "[" + province + "-" + city + "] 共包括" + std::to_string(list.size()) + "个公式" + leftOut;
 
     bool noTotalFormula = false;
     if (auto autoRow = db.automaticCity(province, city)) {
         out.automatic = true;
         out.calc_type = autoRow->calc_type;
         out.autocityid = autoRow->autocityid;
-        out.notice += " [按P-t自动选择]";
+        out.notice.insert(out.notice.size() - leftOut.size(), " [按P-t自动选择]");
         out.entries.push_back({kTemporaryEntry, -1});
         out.listEnabled = false;
         if (showMainOnly) {

@@ -32,7 +32,10 @@ struct CityFormulaList {
     std::vector<FormulaEntry> entries;
     bool listEnabled = true;     // ComboBoxFormulaInCity
     bool modifyEnabled = true;   // ButtonModify, menu_Del, menu_modify
-    std::string notice;          // Label_Notice
+    // Label_Notice: "[province-city] 共包括N个公式", " [按P-t自动选择]" for a city of
+    // automatic choice, then for each user formula line left out because a coefficient cannot
+    // be computed "；<file>第L行第K栏(name)\"text\"不是数值或可计算的表达式，自定义公式ID未列出".
+    std::string notice;
     bool automatic = false;      // the city has an autocity row in force
     int calc_type = 0;           // of that row, 0 when none
     int autocityid = 0;
@@ -58,7 +61,7 @@ struct CityFormulaList {
 
 // Builds the list of a city. showMainOnly is the state of "总公式优先，取消自动选择".
 // Throws DatabaseError when a query fails, UserFormulaFileError when a matching user
-// formula line has a type that is no whole number, and std::runtime_error when a
+// formula line has a type that is no whole number or makes no formula, and std::runtime_error when a
 // calc_type 4 formula has a condition whose number part is no number.
 CityFormulaList buildCityFormulaList(FormulaDatabase& db, const std::vector<std::string>& userLines,
                                      const std::string& province, const std::string& city,

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "formula/FormulaText.h"
+#include "formula/UnitFormula.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "text/Text.h"
@@ -41,7 +43,10 @@ std::optional<UserFormulaLine> parseFormulaLine(std::string_view line) {
     auto f = splitFields(line);
     if (f.size() < 9) return std::nullopt;
     for (auto& s : f) s = Trim(s);
-    return UserFormulaLine{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
+    UserFormulaLine out{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
+    if (f.size() > 9) out.area = f[9];
+    if (f.size() > 10) out.source = f[10];
+    return out;
 }
 
 bool isFormulaType(std::int32_t type, bool freeForm) {
@@ -76,6 +81,8 @@ TFormulaObject toFormulaObject(const UserFormulaLine& line, int lineNumber) {
     f.a1c = line.a1c;
     f.b = line.b;
     f.n = line.n;
+    f.A_Area = line.area;
+    f.A_source = line.source;
     f.A_title = kUserFormulaTitle;
     return f;
 }
@@ -96,7 +103,83 @@ std::string formatFormulaLine(const UserFormulaLine& line) {
     }
     // An id "0" would make a deletion line, one beginning with "//" a comment.
     if (classifyLine(out) != LineKind::Formula) throw UserFormulaFileError("\"" + line.id + "\"不能作为公式编号！");
+    // 适用范围 and 出处: free texts, quoted where the reader would cut or unquote them.
+    const std::string area = Trim(line.area), source = Trim(line.source);
+    if (area.empty() && source.empty()) return out;
+    for (const std::string* f : {&area, &source}) {
+        if (f->find_first_of("\r\n") != std::string::npos)
+            throw UserFormulaFileError("\"" + text::Excerpt(*f) + "\"中不能包含换行！");
+        out += '|';
+        out += (f->find('|') != std::string::npos || (!f->empty() && f->front() == '"')) ? text::Quote(*f) : *f;
+        if (source.empty()) break;
+    }
     return out;
+}
+
+namespace {
+
+// Whether a calculation text (P and t as letters) computes at P = 2 and t = 10, which lie in
+// every formula's range: only the errors of the text count, not those of a value.
+bool computes(std::string_view calcText) {
+    try {
+        TFormula().Calc(WritePAndT(calcText, 2, 10));
+    } catch (const FormulaError& e) {
+        const std::string_view m = e.what();
+        return m != FormulaMessages::UnrecognisedValue && m != FormulaMessages::InvalidExpression &&
+               m != FormulaMessages::StackUnderflow;
+    }
+    return true;
+}
+
+bool formulaComputes(const UserFormulaLine& line) {
+    TFormulaObject f = toFormulaObject(line);
+    BuildFormulaText(f);
+    return computes(f.A_计算公式);
+}
+
+}  // namespace
+
+bool isComputableCoefficient(std::string_view coefficient) {
+    int depth = 0;
+    for (char ch : coefficient) {
+        if (ch == '(') ++depth;
+        if (ch == ')' && --depth < 0) return false;
+    }
+    return depth == 0 && computes(CleanUpCalcText(coefficient));
+}
+
+std::optional<CoefficientFault> findUncomputableCoefficient(const UserFormulaLine& line) {
+    using L = UserFormulaLine;
+    const CoefficientFault a1{5, "a1", &L::a1}, c{6, "c", &L::c}, a1c{7, "a1c", &L::a1c}, b{8, "b", &L::b},
+        n{9, "n", &L::n};
+    std::int32_t type = 0;
+    std::from_chars(line.type.data(), line.type.data() + line.type.size(), type);
+    std::vector<CoefficientFault> used;
+    if (text::TrimView(line.a1) == "@")
+        used = {c, a1c};
+    else if (type & FormulaBits::StyleTwo)
+        used = {a1, a1c, b, n};
+    else
+        used = {a1, c, b, n};
+    for (const CoefficientFault& f : used)
+        if (!isComputableCoefficient(line.*f.field)) return f;
+    if (formulaComputes(line)) return std::nullopt;
+    for (CoefficientFault f : used) {
+        UserFormulaLine trial = line;
+        trial.*f.field = "1";
+        f.inFormula = true;
+        if (formulaComputes(trial)) return f;
+    }
+    CoefficientFault first = used.front();
+    first.inFormula = true;
+    return first;
+}
+
+std::optional<std::string> uncomputableField(const UserFormulaLine& line) {
+    const auto fault = findUncomputableCoefficient(line);
+    if (!fault) return std::nullopt;
+    return "第" + std::to_string(fault->column) + "栏(" + fault->name + ")\"" + text::Excerpt(line.*fault->field) + "\"" +
+           (fault->inFormula ? "写入公式后无法计算" : "不是数值或可计算的表达式");
 }
 
 std::vector<std::string> deletedIds(const std::vector<std::string>& lines) {

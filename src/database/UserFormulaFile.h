@@ -3,8 +3,10 @@
 //
 // Line kinds (after trimming the blanks of text/Text.h): comment ("//..."), blank, deletion line (first field "0",
 // then the deleted ids: 0|123|456), formula line (nine fields: id|province|city|type|
-// a1|c|a1c|b|n). Fields are separated by "|" only; a field that begins with a double
-// quote is a quoted field ("" inside is one quote). Only the first deletion line counts.
+// a1|c|a1c|b|n, then optionally two more: area|source, the formula's 适用范围 and 出处 as
+// the user typed them; a reader of nine fields skips them). Fields are separated by "|"
+// only; a field that begins with a double quote is a quoted field ("" inside is one quote).
+// Only the first deletion line counts.
 //
 // The file is read with byte-order-mark detection (UTF-8, UTF-16), GBK otherwise, and
 // written back whole, atomically, in the encoding it was read in (GBK for a new file),
@@ -43,9 +45,10 @@ enum class LineKind { Comment, Blank, Deletion, Formula };
 std::vector<std::string> splitFields(std::string_view line);
 LineKind classifyLine(std::string_view line);
 
-// A formula line read into its nine fields (trimmed).
+// A formula line read into its fields (trimmed).
 struct UserFormulaLine {
     std::string id, province, city, type, a1, c, a1c, b, n;
+    std::string area{}, source{};  // fields 10 and 11 (适用范围, 出处); empty when the line has none
 };
 // The formula line's fields, or nothing for other kinds and lines of fewer than nine fields.
 std::optional<UserFormulaLine> parseFormulaLine(std::string_view line);
@@ -56,7 +59,8 @@ std::optional<UserFormulaLine> parseFormulaLine(std::string_view line);
 // kind. A free-form formula (a1 "@") needs side and unit only; a style or logarithm given
 // must still be one of its kind.
 bool isFormulaType(std::int32_t type, bool freeForm);
-// The record of a formula line: area, source and condition empty, title "自定义".
+// The record of a formula line: A_Area and A_source from fields 10 and 11, condition empty,
+// title "自定义".
 // Throws UserFormulaFileError when the type field is no whole number or makes no formula;
 // the message names the line (lineNumber counted from 1; 0: not named) and the formula id.
 TFormulaObject toFormulaObject(const UserFormulaLine& line, int lineNumber = 0);
@@ -64,8 +68,32 @@ TFormulaObject toFormulaObject(const UserFormulaLine& line, int lineNumber = 0);
 // A formula line made by plain joining with "|" (no blanks around fields). Throws
 // UserFormulaFileError when a field holds "|", a line break, begins with a double quote
 // or has blanks around it, or when the id makes a deletion line ("0") or a comment ("//…"),
-// since such a line would not read back as written.
+// since such a line would not read back as written. Area and source follow as fields 10
+// and 11 when either is not empty (trimmed; quoted when they hold "|" or begin with a
+// double quote); a line break in them is refused.
 std::string formatFormulaLine(const UserFormulaLine& line);
+
+// Whether a coefficient text is a number or an expression that the formula engine computes
+// once P and t are written in: balanced parentheses, and no unknown name, missing operand or
+// empty expression (the value itself may fail for some P and t, as lg(P-1) at P = 1).
+bool isComputableCoefficient(std::string_view text);
+// A coefficient of a formula line that cannot be computed: its column (counted from 1), the
+// member it is in, and whether it fails by itself or only once written into the formula
+// (a sign after an operator, as C "-0.5" in 1+-0.5*lgP).
+struct CoefficientFault {
+    int column = 0;
+    const char* name = "";
+    std::string UserFormulaLine::*field = nullptr;
+    bool inFormula = false;
+};
+// The first field that the formula's shape uses (free form: c, a1c; style two: a1, a1c, b,
+// n; otherwise a1, c, b, n) and that is not computable by itself; else, when the formula as
+// a whole is not computable, the first of those fields whose text replaced by 1 makes it so
+// (the first field when none does). Nothing when the formula computes. The type must be one
+// toFormulaObject takes.
+std::optional<CoefficientFault> findUncomputableCoefficient(const UserFormulaLine& line);
+// The same as a text: "第N栏(name)\"text\"不是数值或可计算的表达式" or "…\"写入公式后无法计算".
+std::optional<std::string> uncomputableField(const UserFormulaLine& line);
 
 // Ids of the first deletion line (fields after the first, as written); empty when none.
 std::vector<std::string> deletedIds(const std::vector<std::string>& lines);

@@ -13,6 +13,9 @@ using text::Trim;
 constexpr const char* kBadValue = "数值有误，请检查！";
 constexpr const char* kBadCharacters = "中不能包含“|”或换行，请检查！";
 constexpr const char* kBadQuote = "不能以双引号开头，请检查！";
+constexpr const char* kNotComputable = "不是数值或可计算的表达式，请检查！";
+constexpr const char* kLineBreak = "中不能包含换行，请检查！";
+constexpr const char* kNotInFormula = "写入公式后无法计算，请检查！";
 
 std::optional<int> wholeNumber(std::string_view text) {
     int value = 0;
@@ -28,6 +31,7 @@ std::size_t index(FormulaLog l) { return static_cast<std::size_t>(l); }
 }  // namespace
 
 int typeCode(const FormulaChoices& c) {
+    if (c.style == FormulaStyle::Free) return kUnitCodes[index(c.unit)];
     return kUnitCodes[index(c.unit)] + kStyleCodes[index(c.style)] + kLogCodes[index(c.log)];
 }
 
@@ -57,6 +61,15 @@ FormulaChoices choicesFromType(int type, const FormulaChoices& previous) {
 
 FormulaPreview formulaPreview(const FormulaChoices& c) {
     FormulaPreview p;
+    p.choices = c;
+    if (c.style == FormulaStyle::Free) {
+        p.left = c.unit == FormulaUnit::Q_Lsha ? "q=" : "i=";
+        p.cHint = p.cToolTip = "分子";
+        p.bHint = "分母";
+        p.nHint.clear();
+        p.freeForm = true;
+        return p;
+    }
     const bool styleOne = c.style == FormulaStyle::One;
     p.bracketLeft = styleOne ? "(1+" : " + ";
     p.bracketRight = styleOne ? ")" : "";
@@ -80,21 +93,45 @@ std::optional<FormulaFieldError> checkFormulaFields(const FormulaFields& f, cons
         FormulaField field;
         const std::string& text;
         std::string name;
+        bool used, coefficient;
     } order[] = {
-        {FormulaField::Province, f.province, "[省/直辖市]"},
-        {FormulaField::City, f.city, "[市/地]"},
-        {FormulaField::A1, f.a1, "[" + hints.a1Hint + "]"},
-        {FormulaField::C, f.c, "[" + hints.cHint + "]"},
-        {FormulaField::B, f.b, "[b]"},
-        {FormulaField::N, f.n, "[n]"},
+        {FormulaField::Province, f.province, "[省/直辖市]", true, false},
+        {FormulaField::City, f.city, "[市/地]", true, false},
+        {FormulaField::A1, f.a1, "[" + hints.a1Hint + "]", !hints.freeForm, true},
+        {FormulaField::C, f.c, "[" + hints.cHint + "]", true, true},
+        {FormulaField::B, f.b, "[" + hints.bHint + "]", true, true},
+        {FormulaField::N, f.n, "[" + hints.nHint + "]", !hints.freeForm, true},
     };
     for (const auto& e : order) {
+        if (!e.used) continue;
         const std::string t = Trim(e.text);
         if (t.empty()) return FormulaFieldError{e.field, "出错：" + e.name + kBadValue};
         if (t.find_first_of("|\r\n") != std::string::npos)
             return FormulaFieldError{e.field, "出错：" + e.name + kBadCharacters};
         if (t.front() == '"') return FormulaFieldError{e.field, "出错：" + e.name + kBadQuote};
+        if (e.coefficient && !isComputableCoefficient(t))
+            return FormulaFieldError{e.field, "出错：" + e.name + kNotComputable};
     }
+    // Each coefficient computes by itself; the formula must compute as a whole as well.
+    if (const auto fault = findUncomputableCoefficient(makeFormulaLine(kFirstUserFormulaId, f, hints.choices))) {
+        FormulaField field = FormulaField::N;
+        std::string name = hints.nHint;
+        if (fault->field == &UserFormulaLine::a1) {
+            field = FormulaField::A1;
+            name = hints.a1Hint;
+        } else if (fault->field == &UserFormulaLine::c || (fault->field == &UserFormulaLine::a1c && !hints.freeForm)) {
+            field = FormulaField::C;
+            name = hints.cHint;
+        } else if (fault->field == &UserFormulaLine::b || fault->field == &UserFormulaLine::a1c) {
+            field = FormulaField::B;
+            name = hints.bHint;
+        }
+        return FormulaFieldError{field, "出错：[" + name + "]" + (fault->inFormula ? kNotInFormula : kNotComputable)};
+    }
+    if (f.area.find_first_of("\r\n") != std::string::npos)
+        return FormulaFieldError{FormulaField::Area, std::string("出错：[适用范围]") + kLineBreak};
+    if (f.source.find_first_of("\r\n") != std::string::npos)
+        return FormulaFieldError{FormulaField::Source, std::string("出错：[出处]") + kLineBreak};
     return std::nullopt;
 }
 
@@ -117,6 +154,15 @@ DialogPreparation prepareForModify(const TFormulaObject& formula, const std::str
     d.fields.c = (formula.Formula_Type & FormulaBits::StyleTwo) ? formula.a1c : formula.c;
     d.fields.b = formula.b;
     d.fields.n = formula.n;
+    if (text::TrimView(formula.a1) == "@") {
+        d.choices.style = FormulaStyle::Free;
+        d.fields.a1.clear();
+        d.fields.c = formula.c;
+        d.fields.b = formula.a1c;
+        d.fields.n.clear();
+    }
+    d.fields.area = formula.A_Area;
+    d.fields.source = formula.A_source;
     return d;
 }
 
@@ -126,6 +172,14 @@ UserFormulaLine makeFormulaLine(int id, const FormulaFields& f, const FormulaCho
     line.province = Trim(f.province);
     line.city = Trim(f.city);
     line.type = std::to_string(typeCode(choices));
+    line.area = Trim(f.area);
+    line.source = Trim(f.source);
+    if (choices.style == FormulaStyle::Free) {
+        line.a1 = "@";
+        line.c = Trim(f.c);
+        line.a1c = Trim(f.b);
+        return line;
+    }
     line.a1 = Trim(f.a1);
     (choices.style == FormulaStyle::One ? line.c : line.a1c) = Trim(f.c);
     line.b = Trim(f.b);

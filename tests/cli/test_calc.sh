@@ -54,12 +54,12 @@ check "t text stdout" "" "$out"
 err=$("$CLI" calc --province 广东 --city "广州(中心城区)" --mode 3 --material 梯形明沟 --slope 0 --area 10 --program-folder "$tmp" 2>&1 >/dev/null)
 check "channel slope name" "出错：[明沟坡度(‰)]数值有误，请检查！" "$err"
 
-# A calculation error: a user formula whose coefficient is no number.
+# A user formula whose coefficient is no number is not listed; the message names its line and field.
 printf '50001|测试省|测试城|4369|abc|0||1|1\r\n' | iconv -f UTF-8 -t GBK > "$tmp/自定义暴雨强度公式.txt"
 out=$("$CLI" calc --province 测试省 --city 测试城 --area 100 --program-folder "$tmp" 2>"$tmp/err")
 check "calc error exit" 1 $?
-check "calc error text" "出错：无法识别的数值!" "$(cat "$tmp/err")"
-check "calc error report so far" "计算过程：" "$out"
+check "calc error text" '[测试省-测试城] 共包括0个公式；自定义暴雨强度公式.txt第1行第5栏(a1)"abc"不是数值或可计算的表达式，自定义公式50001未列出' "$(cat "$tmp/err")"
+check "calc error nothing computed" "" "$out"
 # A user formula without a style bit makes no formula: refused with its line.
 printf '// 注释\r\n50001|测试省|测试城|17|1|0||1|1\r\n' | iconv -f UTF-8 -t GBK > "$tmp/自定义暴雨强度公式.txt"
 out=$("$CLI" calc --province 测试省 --city 测试城 --area 100 --program-folder "$tmp" 2>"$tmp/err")

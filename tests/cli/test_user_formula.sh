@@ -73,6 +73,28 @@ for p in $("$CLI" provinces --json | json_get "['names']" | tr -d "[]',"); do
 done
 check "a city with two formulas to modify" yes "$found"
 
+# 适用范围 and 出处 are kept as fields 10 and 11 (quoted when they hold "|") and printed with
+# the formula in the report.
+rm -f "$file"
+uf add --province 测试省 --city 丁市 "${params[@]}" --scope 丁市全境 --source '丁市气象局2020|第3页' > /dev/null
+check "area and source stored" '50001|测试省|丁市|4369|2001|0.811||8|0.711|丁市全境|"丁市气象局2020|第3页"' \
+    "$(iconv -f GBK -t UTF-8 "$file" | tr -d '\r')"
+report=$("$CLI" calc --province 测试省 --city 丁市 --area 1000 --program-folder "$dir" --json | json_get "['report']")
+check "source in the report" 1 "$(grep -c '公式出处：丁市气象局2020|第3页' <<<"$report")"
+check "area in the report" 1 "$(grep -c '适用地区：丁市全境' <<<"$report")"
+
+# A free-form formula: 武汉 2013 (id 21003) stored as the dialog stores it unchanged, and
+# calculated: P 2, t 10: 885·(1+1.58·lg 2.66)/16.37^0.604 = 1479.112/5.41116 = 273.348 L/s·ha.
+rm -f "$file"
+check "free form stored" "id: 21003" "$(uf modify --id 21003 --province 湖北 --city 武汉 --style free \
+    --c '885*(1+1.58*lg(P+0.66))' --b '(t+6.37)^0.604')"
+check "free-form line" "21003|湖北|武汉|17|@|885*(1+1.58*lg(P+0.66))|(t+6.37)^0.604||" "$(iconv -f GBK -t UTF-8 "$file" | tr -d '\r')"
+out=$("$CLI" formulas 湖北 武汉 --program-folder "$dir" --json)
+k=$(json_get "['entries'].__len__()" <<<"$out")
+check "free form listed last" "21003" "$(json_get "['entries'][-1]['id']" <<<"$out")"
+report=$("$CLI" calc --province 湖北 --city 武汉 --formula "$k" --P 2 --t 10 --area 1000 --program-folder "$dir" --json | json_get "['report']")
+check "free form calculated" yes "$(grep -q '273\.348' <<<"$report" && echo yes)"
+
 # Refusals: nothing is written, exit 1 with the product's message.
 printf '// 保留\r\n' | gbk > "$file"
 cp "$file" "$dir/before"
@@ -82,6 +104,10 @@ err=$(uf add --province 测试省 --city 甲市 --a1 2001 --c 0.8 --b '"8' --n 0
 check "quote refused" "1 出错：[b]不能以双引号开头，请检查！" "$rc $err"
 err=$(uf add --province 测试省 --city 甲市 --unit mm/min --a1 ' ' --c 0.8 --b 8 --n 0.7 2>&1 >/dev/null); rc=$?
 check "empty refused with the unit's hint" "1 出错：[A1]数值有误，请检查！" "$rc $err"
+err=$(uf add --province 测试省 --city 甲市 --a1 abc --c 0.8 --b 8 --n 0.7 2>&1 >/dev/null); rc=$?
+check "no number refused" "1 出错：[167A1]不是数值或可计算的表达式，请检查！" "$rc $err"
+err=$(uf add --province 测试省 --city 甲市 --style free --c 885 --b '(t+6' 2>&1 >/dev/null); rc=$?
+check "open bracket refused" "1 出错：[分母]不是数值或可计算的表达式，请检查！" "$rc $err"
 uf add --province 한국 --city 甲市 "${params[@]}" > /dev/null 2>&1; rc=$?
 check "no GBK form" 1 "$rc"
 check "file unchanged" "" "$(cmp "$file" "$dir/before")"

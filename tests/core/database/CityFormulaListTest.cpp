@@ -219,6 +219,32 @@ TEST(CityFormulaListTest, CalcType4ListsTheReturnPeriods) {
                  std::runtime_error);
 }
 
+// A stored coefficient that the formula engine cannot compute leaves its formula out of
+// the list; the notice names the line and the field, once, instead of an error at every
+// calculation. Only the fields the formula's shape uses count.
+TEST(CityFormulaListTest, UserFormulasWithValuesThatCannotBeComputedAreLeftOutAndNamed) {
+    const std::vector<std::string> lines = {
+        "// 注释",
+        "50001|北京|北京|4369|abc|0.5||10|0.8",
+        "50002|北京|北京|4369|3000|0.5||10|0.8",
+        "50003|北京|北京|8721|40|unused|0.7|9|0.6",     // style two: c is not used
+        "50004|北京|北京|17|@|885*(1+0.5P)|(t+6|||",         // free form: the denominator is open
+        "50005|北京|北京|17|@|885*(1+0.5P)|(t+6)^0.6|x|x",   // free form: b and n are not used
+        "50006|北京|北京|4369|3000|-0.5||10|0.8",        // 1+-0.5*lgP: a sign after an operator
+    };
+    const auto list = buildCityFormulaList(shared(), lines, "北京", "北京", false);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"101", "102", "50002", "50003", "50005"}));
+    EXPECT_EQ(list.notice,
+              "[北京-北京] 共包括5个公式；自定义暴雨强度公式.txt第2行第5栏(a1)\"abc\"不是数值或可计算的表达式，"
+              "自定义公式50001未列出；自定义暴雨强度公式.txt第5行第7栏(a1c)\"(t+6\"不是数值或可计算的表达式，"
+              "自定义公式50004未列出；自定义暴雨强度公式.txt第7行第6栏(c)\"-0.5\"写入公式后无法计算，自定义公式50006未列出");
+    // A city left without formulas says so in the same words.
+    const auto alone = buildCityFormulaList(shared(), {"50001|测试省|甲市|4369|2001|0.8||8|0.7x"}, "测试省", "甲市", false);
+    EXPECT_TRUE(alone.formulas.empty());
+    EXPECT_EQ(alone.notice, "[测试省-甲市] 共包括0个公式；自定义暴雨强度公式.txt第1行第9栏(n)\"0.7x\"不是数值或可计算的表达式，"
+                            "自定义公式50001未列出");
+}
+
 TEST(CityFormulaListTest, EmptySelectionAndBadUserTypes) {
     EXPECT_TRUE(buildCityFormulaList(shared(), {}, "", "北京", false).empty);
     EXPECT_TRUE(buildCityFormulaList(shared(), {}, "北京", "", false).empty);

@@ -153,6 +153,49 @@ TEST(UserFormulaLines, WrittenLinesReadBackAsWritten) {
     }
 }
 
+// 适用范围 and 出处 of a user formula are fields 10 and 11 of its line, written only when one
+// of them is given; a reader of nine fields sees the same nine fields as before.
+TEST(UserFormulaLines, AreaAndSourceFollowTheNineFields) {
+    const UserFormulaLine nine{"50002", "湖北", "武汉", "4369", "2001", "0.811", "", "8", "0.711"};
+    const std::string plain = "50002|湖北|武汉|4369|2001|0.811||8|0.711";
+    struct Case {
+        std::string area, source, written;
+    };
+    const Case cases[] = {
+        {"", "", plain},
+        {"武汉市", "《武汉市暴雨强度公式》（2013年）", plain + "|武汉市|《武汉市暴雨强度公式》（2013年）"},
+        {"", "自测资料", plain + "||自测资料"},
+        {"全市", "", plain + "|全市"},
+        // Texts with a bar or an opening quote are written quoted and read back as typed.
+        {"汉口|汉阳", "\"报告\"第3页", plain + "|\"汉口|汉阳\"|\"\"\"报告\"\"第3页\""},
+    };
+    for (const auto& c : cases) {
+        UserFormulaLine line = nine;
+        line.area = c.area;
+        line.source = c.source;
+        const std::string text = formatFormulaLine(line);
+        EXPECT_EQ(text, c.written);
+        const auto back = parseFormulaLine(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(back->area, c.area) << text;
+        EXPECT_EQ(back->source, c.source) << text;
+        const TFormulaObject f = toFormulaObject(*back);
+        EXPECT_EQ(f.A_Area, c.area);
+        EXPECT_EQ(f.A_source, c.source);
+        // The first nine fields are those of the plain line.
+        const auto fields = splitFields(text);
+        EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 9), splitFields(plain)) << text;
+    }
+    // A line break would end the line.
+    UserFormulaLine broken = nine;
+    broken.source = "第一行\n第二行";
+    EXPECT_THROW(formatFormulaLine(broken), UserFormulaFileError);
+    // A line of nine fields has neither.
+    const auto old = parseFormulaLine(plain);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->area + old->source, "");
+}
+
 TEST(UserFormulaLines, FirstDeletionLineAndNextFreeId) {
     const std::vector<std::string> lines = {
         "// 0|999",

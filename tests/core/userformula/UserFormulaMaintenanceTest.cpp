@@ -4,10 +4,13 @@
 
 #include "core/database/Fixture.h"
 #include "database/CityFormulaList.h"
+#include "database/FormulaDatabase.h"
 #include "database/RegionLists.h"
 #include "database/UserFormulaMaintenance.h"
 #include "formula/FormulaText.h"
+#include "formula/UnitFormula.h"
 #include "platform/Encoding.h"
+#include "text/Text.h"
 
 using namespace pluvora::database;
 using pluvora::platform::TextEncoding;
@@ -126,8 +129,65 @@ TEST(FormulaDialogRules, FieldsAreCheckedInOrder) {
         EXPECT_EQ(e->field, c.field) << c.message;
         EXPECT_EQ(e->message, c.message);
     }
-    // Expressions and a quote inside a field are fine: only emptiness and what the file cannot hold count.
-    EXPECT_FALSE(checkFormulaFields(fields(" 北京 ", "顺义", "167*9.58", "0.5", "12.8P^0.231", "a\"b"), qTwo));
+    // Expressions are fine, and so are a quote inside a name and bars and quotes in area and source.
+    FormulaFields fine = fields(" 北京 ", "顺\"义", "167*9.58", "0.5", "12.8P^0.231", "0.7");
+    fine.area = "\"汉口|汉阳\"";
+    fine.source = "a\"b|c";
+    EXPECT_FALSE(checkFormulaFields(fine, qTwo));
+    // A line break in area or source is refused at its edit.
+    for (FormulaField which : {FormulaField::Area, FormulaField::Source}) {
+        FormulaFields broken = fine;
+        (which == FormulaField::Area ? broken.area : broken.source) = "一\n二";
+        const auto e = checkFormulaFields(broken, qTwo);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->field, which);
+        EXPECT_EQ(e->message, which == FormulaField::Area ? "出错：[适用范围]中不能包含换行，请检查！" : "出错：[出处]中不能包含换行，请检查！");
+    }
+}
+
+// A coefficient is a number or an expression in P and t that the formula engine computes;
+// anything else is refused at its field, before it is stored.
+TEST(FormulaDialogRules, CoefficientsThatCannotBeComputedAreRefusedAtTheirField) {
+    const FormulaPreview qOne = formulaPreview({});
+    const FormulaPreview iTwo = formulaPreview({FormulaUnit::I_MmMin, FormulaStyle::Two, FormulaLog::Ln});
+    const FormulaPreview free = formulaPreview({FormulaUnit::Q_Lsha, FormulaStyle::Free, FormulaLog::Lg});
+    struct Case {
+        FormulaFields f;
+        const FormulaPreview& hints;
+        FormulaField field;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fields("北京", "顺义", "abc"), qOne, FormulaField::A1, "出错：[167A1]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "abc"), iTwo, FormulaField::A1, "出错：[A1]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "2001", "0,811"), qOne, FormulaField::C, "出错：[C]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "2001", "(0.8"), iTwo, FormulaField::C, "出错：[C]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "2001", "0.8", "8)"), qOne, FormulaField::B, "出错：[b]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "2001", "0.8", "8", "0.7x"), qOne, FormulaField::N, "出错：[n]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "", "885*(1+x)", "(t+6)^0.6", ""), free, FormulaField::C, "出错：[分子]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "", "885", ")t+6(", ""), free, FormulaField::B, "出错：[分母]不是数值或可计算的表达式，请检查！"},
+        {fields("北京", "顺义", "", "885", "", ""), free, FormulaField::B, "出错：[分母]数值有误，请检查！"},
+        // Computable alone, but not once written into the formula: a sign after an operator.
+        {fields("北京", "顺义", "2001", "-0.5"), qOne, FormulaField::C, "出错：[C]写入公式后无法计算，请检查！"},
+        {fields("北京", "顺义", "2001", "0.5", "8", "-0.7"), iTwo, FormulaField::N, "出错：[n]写入公式后无法计算，请检查！"},
+    };
+    for (const auto& c : cases) {
+        auto e = checkFormulaFields(c.f, c.hints);
+        ASSERT_TRUE(e) << c.message;
+        EXPECT_EQ(e->field, c.field) << c.message;
+        EXPECT_EQ(e->message, c.message);
+    }
+    // Numbers, signs, expressions in P and t, logarithms and the constants pass; a
+    // free-form formula has no A1 and no n.
+    EXPECT_FALSE(checkFormulaFields(fields("北京", "顺义", "167*9.58", "0.5", "-2", "0.6+0.01*lgP"), qOne));
+    EXPECT_FALSE(checkFormulaFields(fields("北京", "顺义", "1E3", "e", "12.8P^0.231", "0.7"), iTwo));
+    EXPECT_FALSE(checkFormulaFields(fields("北京", "顺义", "", "885*(1+1.58*lg(P+0.66))", "(t+6.37)^0.604", ""), free));
+    // Refused texts are not stored.
+    fixture::TempFolder folder;
+    const auto out = storeFormula(folder.path, {}, {fields("北京", "顺义", "abc"), {}, std::nullopt});
+    EXPECT_FALSE(out.saved);
+    EXPECT_EQ(out.errorMessage, "[167A1]不是数值或可计算的表达式，请检查！");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / kUserFormulaFileName));
 }
 
 TEST(FormulaDialogRules, PreparingForAddAndModify) {
@@ -241,7 +301,8 @@ TEST(UserFormulaLineChanges, ModifiedDatabaseFormulaReplacesItsRowInTheCityList)
     FormulaFields changed = prep.fields;
     changed.a1 = "2100";
     modifyFormulaLine(lines, std::stoi(row.id), changed, prep.choices);
-    EXPECT_EQ(lines.back(), "101|北京|北京|4369|2100|0.811||8|0.711");
+    // The row's 适用范围 and 出处 (全市, 测试数据甲) come along with the modified coefficients.
+    EXPECT_EQ(lines.back(), "101|北京|北京|4369|2100|0.811||8|0.711|全市|测试数据甲");
 
     const auto after = buildCityFormulaList(shared(), lines, "北京", "北京", false);
     EXPECT_EQ(ids(after), (std::vector<std::string>{"102", "101"}));
@@ -358,4 +419,69 @@ TEST(UserFormulaFileChanges, ReadOnlyProgramFolder) {
     EXPECT_FALSE(out.saved);
     EXPECT_NE(out.errorMessage.find("无法写入"), std::string::npos) << out.errorMessage;
     EXPECT_EQ(folder.read(kUserFormulaFileName), before);
+}
+
+namespace {
+
+// The value of a formula record at P and t, through its calculation text.
+double evaluate(TFormulaObject f, double P, double t) {
+    BuildFormulaText(f);
+    WritePAndT(f, P, t);
+    return TFormula().Calc(f.A_计算公式);
+}
+
+const TFormulaObject* formulaWithId(const CityFormulaList& list, const std::string& id) {
+    for (const auto& f : list.formulas)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+// 武汉 公式二 (id 21003) is written free-form: q = 885(1+1.58·lg(P+0.66)) / (t+6.37)^0.604
+// (《武汉市排水防涝系统规划设计标准》, 2013). Opening modify on it and confirming without
+// changes must store a line that reads back to the same formula. Values by hand:
+//   P 0.5, t 5:   885·(1+1.58·lg 1.16)/11.37^0.604  = 224.5866
+//   P 2,   t 10:  885·(1+1.58·lg 2.66)/16.37^0.604  = 273.3478
+//   P 10,  t 120: 885·(1+1.58·lg 10.66)/126.37^0.604 = 124.8793
+//   P 5,   t 30:  885·(1+1.58·lg 5.66)/36.37^0.604  = 221.1003
+TEST(UserFormulaFileChanges, FreeFormFormulaModifiedWithoutChangesStaysTheSameFormula) {
+    FormulaDatabase db;
+    ASSERT_EQ(db.open().status, OpenStatus::Ok);
+    const auto before = buildCityFormulaList(db, {}, "湖北", "武汉", false);
+    const TFormulaObject* shipped = formulaWithId(before, "21003");
+    ASSERT_NE(shipped, nullptr);
+    ASSERT_EQ(pluvora::text::TrimView(shipped->a1), "@");
+
+    const auto prep = prepareForModify(*shipped, "湖北", "武汉", {});
+    EXPECT_EQ(prep.choices.style, FormulaStyle::Free);
+    // The dialog holds what the formula has: numerator and denominator, nothing else.
+    EXPECT_EQ(prep.fields.c, shipped->c);
+    EXPECT_EQ(prep.fields.b, shipped->a1c);
+    EXPECT_EQ(prep.fields.a1 + prep.fields.n, "");
+    EXPECT_FALSE(checkFormulaFields(prep.fields, formulaPreview(prep.choices)));
+
+    fixture::TempFolder folder;
+    const auto stored = storeFormula(folder.path, {}, {prep.fields, prep.choices, shipped->id});
+    ASSERT_TRUE(stored.saved) << stored.errorMessage;
+    const auto line = parseFormulaLine(stored.lines.back());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->a1, "@");
+    EXPECT_EQ(line->type, "17");  // q in L/s·ha, as the shipped row
+
+    const auto after = buildCityFormulaList(db, stored.lines, "湖北", "武汉", false);
+    const TFormulaObject* mine = formulaWithId(after, "21003");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->A_title, "自定义");
+    // Its 出处 and 适用范围 go with it.
+    EXPECT_FALSE(shipped->A_source.empty());
+    EXPECT_EQ(mine->A_source, shipped->A_source);
+    EXPECT_EQ(mine->A_Area, shipped->A_Area);
+    const struct {
+        double P, t, q;
+    } points[] = {{0.5, 5, 224.5866}, {2, 10, 273.3478}, {10, 120, 124.8793}, {5, 30, 221.1003}};
+    for (const auto& p : points) {
+        EXPECT_NEAR(evaluate(*mine, p.P, p.t), p.q, 5e-4) << p.P << " " << p.t;
+        EXPECT_NEAR(evaluate(*shipped, p.P, p.t), p.q, 5e-4) << p.P << " " << p.t;
+    }
 }
