@@ -29,11 +29,21 @@ using text::RoundHalfUp;
 //     in its 4.2.5 and 4.2.7: http://www.thz918.com/webarbs/book/54774/2884122.shtml and
 //     https://bbs.co188.com/thread-10335308-1-1.html
 //
-// Left out because their figures or clause numbers could not be confirmed from a source of
-// the current edition: the minimum diameter and slope (GB 50014-2021 table 5.2.10), the
-// maximum velocity of open channels (table 5.2.6), the design return periods of rain-water
-// pipes by city class and area (GB 50014-2021), and the roof limits of GB 50015-2019 (design
-// return period of roofs, hanging-pipe fill and velocity).
+// Left out because their figures could not be confirmed from a source of the current
+// edition:
+//   - the minimum diameter and the corresponding minimum design slope: the clause is
+//     confirmed (5.2.10 "排水管道的最小管径和相应最小设计坡度，宜按表5.2.10的规定取值", same
+//     page as above), but the sources hold table 5.2.10 only as a picture; the figures found
+//     in text are those of the 2006 edition's 4.2.10 (e.g.
+//     http://fangcheng91.com/baike/knowledge/15547.html), not the current table. Every
+//     calculation that checks a pipe says in its section that these are not checked
+//     (kMinDiameterSlopeNotChecked);
+//   - the maximum velocity of open channels (table 5.2.6, a picture as well);
+//   - the design return periods of rain-water pipes by city class and area (table 4.1.3, a
+//     picture at
+//     http://www.hz-glkj.com/contentServlet?chapter=4.1+%E8%AE%BE%E8%AE%A1%E6%B5%81%E9%87%8F&title=%E5%AE%A4%E5%A4%96%E6%8E%92%E6%B0%B4%E8%AE%BE%E8%AE%A1%E6%A0%87%E5%87%86+GB50014-2021);
+//   - the roof limits of GB 50015-2019 (design return period of roofs, hanging-pipe fill and
+//     velocity).
 // ---------------------------------------------------------------------------------------
 const std::vector<DesignLimit> kLimits = {
     {DesignCheckKind::PipeFullFlow, "雨水管道计算充满度", 1.0, "", LimitSense::Equal, "GB 50014-2021",
@@ -196,6 +206,7 @@ DesignCheckResult checkCalculation(CalcMode mode, const TAllData& d, bool sized)
     DesignCheckResult v = checkPipeVelocity(d.A_管道材质, d.A_横管流速_ms);
     r.findings.insert(r.findings.end(), v.findings.begin(), v.findings.end());
     r.notes.insert(r.notes.end(), v.notes.begin(), v.notes.end());
+    r.notes.push_back(kMinDiameterSlopeNotChecked);
     return r;
 }
 

@@ -7,7 +7,8 @@
 // clause and the clause's words in short. What a calculation mode computes decides which
 // rows apply:
 //   - outdoor estimate, pipe: computed at full flow; full-pipe velocity against the minimum
-//     for rain-water pipes and the maximum for the pipe's material (metal / non-metal);
+//     for rain-water pipes and the maximum for the pipe's material (metal / non-metal); the
+//     minimum diameter and slope are not checked, and the section says so;
 //   - outdoor estimate, open channel: velocity against the minimum for open channels;
 //   - detailed calculation: the same per segment (network/SegmentChecks.h);
 //   - roof modes: no limit of the table applies; the section says so.
@@ -110,6 +111,12 @@ DesignCheckResult checkChannelVelocity(double velocity_ms);
 // when the calculation stopped before the conveyance was sized (a direct look-up of the
 // intensity, or no formula evaluated); the section then only says so.
 DesignCheckResult checkCalculation(CalcMode mode, const TAllData& d, bool sized);
+
+// The note of every calculation that checks a rain-water pipe: the minimum diameter and the
+// corresponding minimum design slope (GB 50014-2021 第5.2.10条, 表5.2.10) are not checked,
+// the table's figures not being held by the program (DesignChecks.cpp says why).
+inline constexpr const char* kMinDiameterSlopeNotChecked =
+    "最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核";
 
 // The section heading.
 inline constexpr const char* kDesignCheckHeading = "[规范校核]";

@@ -402,6 +402,7 @@ int runDetail(const Args& args, bool json) {
                 list.push_back(Json{{"segment", segment}, {"failed", designChecksJson(failed)}});
             o["design_checks"] = std::move(list);
             o["design_checks_unchecked"] = summary.unchecked;
+            o["design_check_notes"] = checkNotes(table);
             if (hgl) {
                 Json nodes = Json::array();
                 for (const GradeLineNode* n : hgl->flagged()) nodes.push_back(Json{{"node", n->node}, {"flags", n->flags()}});
@@ -425,6 +426,7 @@ int runDetail(const Args& args, bool json) {
                 out += summary.unchecked.empty() ? "各管段均满足所列校核\n" : "其余管段均满足所列校核\n";
             if (!summary.unchecked.empty())
                 out += "注：管段 " + joinedSegments(summary.unchecked) + " 未求得流速，不作校核\n";
+            for (const std::string& note : checkNotes(table)) out += "注：" + note + "\n";
             if (hgl)
                 for (const GradeLineNode* n : hgl->flagged())
                     out += "节点 " + n->node + ": 水位" + levelText(n->level_m) + "m，" + flagsText(*n) + "\n";

@@ -33,6 +33,21 @@ std::vector<std::vector<calc::DesignFinding>> checkSegments(const SegmentTable& 
     return failed;
 }
 
+std::vector<std::string> checkNotes(const SegmentTable& table) {
+    std::vector<std::string> notes;
+    bool pipeChecked = false;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        const auto velocity = text::tryTextToFloat(text::TrimView(table.cell(kColVelocity, row)));
+        const std::string& material = table.cell(kColMaterial, row);
+        if (!velocity || isChannelText(material)) continue;
+        pipeChecked = true;
+        for (std::string& note : calc::checkPipeVelocity(text::Trim(material), *velocity).notes)
+            if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(std::move(note));
+    }
+    if (pipeChecked) notes.emplace_back(calc::kMinDiameterSlopeNotChecked);
+    return notes;
+}
+
 std::string findingsText(const std::vector<calc::DesignFinding>& findings) {
     std::string text;
     for (const auto& f : findings) {

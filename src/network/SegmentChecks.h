@@ -12,7 +12,8 @@
 //   - open channel (column 13 "矩形明沟 …" / "梯形明沟 …"): the velocity against the minimum
 //     for open channels.
 // A segment without a velocity (not calculated yet, or its calculation stopped) is not
-// checked.
+// checked. The minimum diameter and slope of GB 50014-2021 table 5.2.10 are not checked
+// (calc/DesignChecks.cpp says why); checkNotes() says so for the section.
 //
 // Typical use (the grid and the workbook mark the rows whose list is not empty):
 //   auto failed = network::checkSegments(table);
@@ -35,6 +36,12 @@ std::vector<calc::DesignFinding> checkSegment(const SegmentTable& table, int row
 // The failed checks of every data row: element i belongs to data row i + 1, and the list
 // has one element per data row.
 std::vector<std::vector<calc::DesignFinding>> checkSegments(const SegmentTable& table);
+
+// What the checks of the table leave out, as notes for the check section: a pipe material of
+// neither class (its maximum velocity is not checked), once per material in row order, and
+// then, when at least one pipe segment is checked, that the minimum diameter and slope are
+// not (calc::kMinDiameterSlopeNotChecked). Rows without a velocity and channels add none.
+std::vector<std::string> checkNotes(const SegmentTable& table);
 
 // The short texts of findings joined with "；", e.g.
 // "雨水管道满流流速0.62m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）".

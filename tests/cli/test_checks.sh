@@ -25,13 +25,15 @@ out=$(calc --mode 3 --checks)
 v=$(grep -o '流速 = [0-9.]*' <<<"$out" | head -n 1 | cut -d' ' -f3)
 verdict() { python3 -c "import sys; print('满足' if $1 else '不满足')"; }
 section=$(sed -n '/^\[规范校核\]$/,$p' <<<"$out")
-check "mode 3 lines" 4 "$(wc -l <<<"$section")"  # heading and three checks (the empty line ends the output)
+check "mode 3 lines" 5 "$(wc -l <<<"$section")"  # heading, three checks and a note (the empty line ends the output)
 check "mode 3 fill" " 雨水管道计算充满度 1.0 规定=1.0（满流） 满足 GB 50014-2021 第5.2.4条第2款" \
     "$(sed -n 2p <<<"$section" | tr -s ' ')"
 check "mode 3 minimum" " 雨水管道满流流速 ${v}m/s 规定≥0.75m/s $(verdict "$v >= 0.75") GB 50014-2021 第5.2.7条第2款" \
     "$(sed -n 3p <<<"$section" | tr -s ' ')"
 check "mode 3 maximum" " 非金属管道流速 ${v}m/s 规定≤5m/s $(verdict "$v <= 5") GB 50014-2021 第5.2.5条第2款" \
     "$(sed -n 4p <<<"$section" | tr -s ' ')"
+# The minimum diameter and slope are not checked, and the section says so.
+check "mode 3 note" "  注：最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核" "$(sed -n 5p <<<"$section")"
 
 # At 2‰ the d300 pipe is too slow; at 300‰ too fast for a non-metal pipe.
 out=$(calc --mode 3 --slope 2 --checks)
@@ -48,6 +50,7 @@ out=$(calc --mode 3 --material 矩形明沟 --slope 0.1 --checks)
 v=$(grep -o '流速 = [0-9.]*' <<<"$out" | head -n 1 | cut -d' ' -f3)
 check "channel line" " 明渠流速 ${v}m/s 规定≥0.4m/s $(verdict "$v >= 0.4") GB 50014-2021 第5.2.7条第3款" \
     "$(grep '明渠流速' <<<"$out" | tr -s ' ')"
+check "channel: no note on pipe diameters" "0" "$(grep -c '注：' <<<"$(sed -n '/^\[规范校核\]$/,$p' <<<"$out")")"
 
 # Mode 1 with the window's defaults: no limit of the table applies.
 out=$(calc --mode 1 --checks)
@@ -62,7 +65,7 @@ check "json minimum" "雨水管道满流流速 0.75 m/s False GB 50014-2021 第5
     "$(checks '" ".join(str(x) for x in (lambda c: (c["check"], c["limit"], c["unit"], c["passed"], c["standard"], c["clause"]))(d["design_checks"][1]))')"
 check "json value is the report's" "$(grep -o '流速 = [0-9.]*' <<<"$(checks 'd["report"]')" | cut -d' ' -f3)" \
     "$(checks 'd["design_checks"][1]["value"]')"
-check "json notes" "[]" "$(checks 'd["design_check_notes"]')"
+check "json notes" "最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核" "$(checks '"|".join(d["design_check_notes"])')"
 check "json report has the section" "yes" "$(checks '"yes" if "[规范校核]" in d["report"] else "no"')"
 json=$(calc --mode 1 --checks --json)
 check "json roof" "0 1" "$(checks 'len(d["design_checks"]), len(d["design_check_notes"])' | tr -d '(),')"
@@ -98,13 +101,15 @@ check "detail: the fixture fails low, high, and passes" "True True True" \
 check "detail: section" "[规范校核]
 管段 1-2: 雨水管道满流流速${v1}m/s，应≥0.75m/s（GB 50014-2021 第5.2.7条第2款）
 管段 2-3: 非金属管道流速${v2}m/s，应≤5m/s（GB 50014-2021 第5.2.5条第2款）
+注：最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核
 " "${on:${#off}}"
 
 # A table whose every segment passes says so under the heading.
 passing=$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network-concrete.txt" --province 北京 --city 北京 \
     --program-folder "$tmp" --checks)
 check "detail: all segments pass" "[规范校核]
-各管段均满足所列校核" "$(sed -n '/^\[规范校核\]$/,$p' <<<"$passing")"
+各管段均满足所列校核
+注：最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核" "$(sed -n '/^\[规范校核\]$/,$p' <<<"$passing")"
 
 # A pass that stops (the plastic pipes of the branched example cannot carry segment 2-3's
 # flow) leaves segments without a velocity: they are named as not checked, never counted as
@@ -117,7 +122,8 @@ check "detail: the fixture stops after 2 of its 8 segments" "1-2 6-2" \
     "$(sed -n '2,9p' <<<"$stopped" | awk -F'\t' '$18 != "" {print $1}' | xargs)"
 check "detail: stopped pass section" "[规范校核]
 其余管段均满足所列校核
-注：管段 $unchecked 未求得流速，不作校核" "$(sed -n '/^\[规范校核\]$/,/^status/p' <<<"$stopped" | sed '$d')"
+注：管段 $unchecked 未求得流速，不作校核
+注：最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核" "$(sed -n '/^\[规范校核\]$/,/^status/p' <<<"$stopped" | sed '$d')"
 stopped_json=$("$CLI" detail "$(dirname "$0")/../core/network/fixtures/branched-network.txt" --province 北京 --city 北京 \
     --program-folder "$tmp" --checks --json 2>/dev/null)
 check "detail json: unchecked segments" "$unchecked" \
@@ -157,6 +163,7 @@ check "detail json: the slow one" "雨水管道满流流速 $v1 0.75 m/s ≥0.75
     "$(checks '" ".join(str(x) for x in d["design_checks"][0]["failed"][0].values())')"
 check "detail json: the fast one" "非金属管道流速 $v2 5 ≤5m/s 1" \
     "$(checks '" ".join(str(x) for x in (lambda f: (f[0]["check"], f[0]["value"], f[0]["limit"], f[0]["rule"], len(f)))(d["design_checks"][1]["failed"]))')"
+check "detail json: notes" "最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核" "$(checks '"|".join(d["design_check_notes"])')"
 check "detail json: same keys as calc" "check value limit unit rule passed standard clause" \
     "$(checks '" ".join(d["design_checks"][0]["failed"][0].keys())')"
 check "detail json: rows as without" "$(detail --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["rows"])')" \

@@ -147,12 +147,15 @@ TEST(DesignChecksOfCalculation, ByModeAndMaterial) {
     EXPECT_FALSE(outdoor.findings[1].passed);
     EXPECT_TRUE(outdoor.findings[2].passed);
     EXPECT_FALSE(outdoor.allPassed());
-    EXPECT_TRUE(outdoor.notes.empty());
+    // A checked pipe: the section says that its minimum diameter and slope are not checked.
+    EXPECT_EQ(outdoor.notes,
+              (std::vector<std::string>{"最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核"}));
 
     const auto ditch = checkCalculation(CalcMode::OutdoorEstimate, channel, true);
     ASSERT_EQ(kindsOf(ditch), (std::vector{DesignCheckKind::ChannelMinVelocity}));
     EXPECT_EQ(ditch.findings[0].value, 0.41);
     EXPECT_TRUE(ditch.allPassed());
+    EXPECT_TRUE(ditch.notes.empty());  // a channel has no minimum diameter
 
     const auto notSized = checkCalculation(CalcMode::OutdoorEstimate, pipe, false);
     EXPECT_TRUE(notSized.findings.empty());

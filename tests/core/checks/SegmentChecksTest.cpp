@@ -91,6 +91,30 @@ TEST(SegmentChecks, TextsNameValueLimitAndClause) {
     EXPECT_EQ(network::findingsText(two), two[0].shortText() + "；" + two[1].shortText());
 }
 
+TEST(SegmentChecks, NotesSayWhatIsNotChecked) {
+    const std::string minimum = "最小管径和相应最小设计坡度（GB 50014-2021 第5.2.10条）未收录，不作校核";
+    const std::string clay = "管材“陶土管”未归入金属或非金属管道，最大设计流速未校核";
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::vector<std::string> notes;
+    };
+    const std::vector<Case> cases = {
+        // Checked pipes: the minimum diameter and slope are named as not checked, once.
+        {"pipes", {{"塑料管", "0.80", {}, 2}, {"钢管", "1.00", {}, 2}}, {minimum}},
+        // A material of no class is named once, before the minimum.
+        {"clay twice", {{"陶土管", "0.80", {}, 1}, {"塑料管", "0.80", {}, 2}, {" 陶土管 ", "0.90", {}, 1}}, {clay, minimum}},
+        // No pipe checked: nothing to say about pipes.
+        {"channels", {{"矩形明沟 n=0.013", "0.50", {}, 1}}, {}},
+        {"not calculated", {{"塑料管", "", {}, 0}, {"陶土管", " ", {}, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(network::checkNotes(tableOf(c.rows.data(), c.rows.size())), c.notes);
+    }
+    EXPECT_TRUE(network::checkNotes(network::SegmentTable()).empty());
+}
+
 TEST(SegmentChecks, EmptyTableAndTableLeftAlone) {
     const network::SegmentTable empty;
     const auto none = network::checkSegments(empty);
