@@ -67,9 +67,11 @@ SegmentGraph buildSegmentGraph(const SegmentTable& table);
 inline constexpr double kDefaultMinCover_m = 0.7;
 
 // The default freeboard of an open channel, m: ground (the channel's top) above the design
-// water surface. A plain engineering setting like the cover, not a citation (the clause of
-// the standard on channel freeboard could not be confirmed); the window lets the user
-// change it.
+// water surface. GB 50014-2021 第5.2.4条第3款: "明渠超高不得小于0.2m" (建标库, 室外排水设计
+// 标准 GB50014-2021, 5.2 水力计算: http://www.jianbiaoku.com/webarbs/book/158183/4579080.shtml;
+// the earlier edition says the same in its 4.2.4: http://www.thz918.com/webarbs/book/54774/2884122.shtml).
+// The window lets the user change it; a larger freeboard keeps the clause, a smaller one is
+// the user's decision.
 inline constexpr double kDefaultFreeboard_m = 0.2;
 
 struct InvertSettings {
