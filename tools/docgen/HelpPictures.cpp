@@ -1,6 +1,7 @@
-// The nine help pictures behind the caption buttons of the input rows. Their figures are
-// the ones the standards give for these inputs; where a figure depends on a table of the
-// standard that is not reproduced here, the picture names the standard and its chapter.
+// The nine help pictures behind the caption buttons of the input rows. The figures of
+// GB 50014-2021 they show come from app/HelpPicturesStandard.h, each in a table row with its
+// clause; a table of the standard whose figures the program does not hold is named with its
+// number and left to the standard itself, never filled in.
 #include <QDir>
 #include <QPainterPath>
 #include <QStringList>
@@ -8,6 +9,7 @@
 
 #include "Tsv.h"
 #include "Typeset.h"
+#include "app/HelpPicturesStandard.h"
 
 namespace docgen {
 
@@ -20,6 +22,27 @@ QString title(const char* text) { return "<h1>" + QString::fromUtf8(text) + "</h
 QString para(const QString& text) { return "<p>" + text + "</p>"; }
 QString para(const char* text) { return para(QString::fromUtf8(text)); }
 QString source(const QString& text) { return "<p class=\"src\">" + text + "</p>"; }
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// The figures of the outdoor standard for picture `tag`: one row each (what, figure,
+// clause), then a line per table the picture names without its figures.
+QString standardFigures(int tag) {
+    QString rows;
+    for (const auto& f : pluvora::app::kStandardFigures)
+        if (f.tag == tag)
+            rows += "<tr><td>" + qs(f.item) + "</td><td>" + qs(f.rule) + "</td><td align=\"center\">" + qs(f.clause) +
+                    "</td></tr>";
+    QString html;
+    if (!rows.isEmpty())
+        html += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\" width=\"100%\"><tr><th>" +
+                QString::fromUtf8("适用于") + "</th><th>" + QString::fromUtf8("规定") + "</th><th>" +
+                QString::fromUtf8("条文") + "</th></tr>" + rows + "</table>";
+    for (const auto& g : pluvora::app::kStandardGaps)
+        if (g.tag == tag)
+            html += para(QString::fromUtf8("%1（%2）本程序未收录其数值，请查阅标准原文%3。")
+                             .arg(qs(g.table), qs(g.what), qs(g.clause)));
+    return html;
+}
 
 struct Picture {
     int tag;
@@ -117,13 +140,10 @@ QVector<Picture> pictures(const QString& dataFolder) {
                     title("设计重现期 P（年）") +
                         para("暴雨强度公式中的 P：同样强度的暴雨平均多少年出现一次。P 越大，设计暴雨强度越大，"
                              "管道和明沟越大。") +
-                        para("<b>屋面雨水</b>：按建筑物的重要程度、汇水区域的性质和气象特征确定；重要的公共建筑屋面"
-                             "和溢流会造成严重危害的屋面取较大值。") +
-                        para("<b>小区及室外场地</b>：按汇水区域的性质（居住小区、车站码头机场的基地、下沉式广场、"
-                             "地下车库出入口坡道等）确定。") +
-                        para("<b>城镇雨水管渠</b>：按城镇类型和城区类别确定。") +
-                        para("具体年数请查阅下列标准中的设计重现期表；公式的适用范围（P 的上下限）见本程序公式的条件。") +
-                        source(kBuilding + QString::fromUtf8(" 第5章 雨水；") + kOutdoor + QString::fromUtf8(" 雨水管渠设计重现期")),
+                        para("<b>屋面雨水、小区</b>：按建筑物的重要程度、汇水区域的性质和气象特征确定（" + kBuilding +
+                             "第5章）。") +
+                        para("<b>城镇雨水管渠</b>（" + kOutdoor + "）：按城镇类型（城区常住人口）和城区类型确定：") +
+                        standardFigures(1) + para("公式的适用范围（P 的上下限）见本程序公式的条件。"),
                     {}, {}});
     list.push_back({2, 385, 231,
                     title("降雨历时 t（分钟）") +
@@ -149,15 +169,10 @@ QVector<Picture> pictures(const QString& dataFolder) {
                     {}, {}});
     list.push_back({5, 395, 272,
                     title("综合径流系数 ψ") +
-                        "<table border=\"1\" cellspacing=\"0\" width=\"100%\">"
-                        "<tr><th>" + QString::fromUtf8("屋面、地面种类") + "</th><th>ψ</th></tr>"
-                        "<tr><td>" + QString::fromUtf8("屋面") + "</td><td align=\"center\">1.00</td></tr>"
-                        "<tr><td>" + QString::fromUtf8("混凝土和沥青路面") + "</td><td align=\"center\">0.90</td></tr>"
-                        "<tr><td>" + QString::fromUtf8("绿地") + "</td><td align=\"center\">0.15</td></tr>"
-                        "<tr><td colspan=\"2\">" + QString::fromUtf8("其他地面（块石铺砌、碎石、土路面、水面、覆土绿地等）见标准的径流系数表") +
-                        "</td></tr></table>" +
+                        para("径流系数 ψ：降落在某种地面上的雨水中成为径流的比例，屋面、路面等硬化地面大，绿地小。") +
+                        standardFigures(5) +
                         para("<b>各种地面混合时</b>按面积加权平均：ψ = Σ(ψ<sub>i</sub>·F<sub>i</sub>) / ΣF<sub>i</sub>") +
-                        source(kBuilding + QString::fromUtf8(" 第5章 雨水")),
+                        source(kOutdoor + QString::fromUtf8("；") + kBuilding + QString::fromUtf8(" 第5章 雨水")),
                     {}, {}});
     list.push_back({6, 362, 39,
                     para("<b>管道数量 n</b>：共同排除这块汇水面积的干管根数；只有一根管道时取 1。"), {}, {}});
@@ -165,12 +180,11 @@ QVector<Picture> pictures(const QString& dataFolder) {
                     title("最小管径和最小坡度") +
                         para("<b>排出管坡度、悬吊管坡度</b>：重力流雨水横管（悬吊管、埋地排出管）的敷设坡度，以千分数（‰）输入。"
                              "程序按输入的坡度计算管道的流速和排水能力。") +
-                        para("建筑屋面雨水管道和小区雨水管道的最小管径、横管最小设计坡度，按管材分别规定；"
-                             "雨水管道的坡度不应小于这些最小坡度，管径不应小于最小管径。") +
-                        para("室外雨水管道的最小管径和相应最小设计坡度另见室外排水标准。") +
-                        para("计算结果中的流速过小时，可加大坡度；充满度超过时，可加大管径或坡度。") +
-                        source(kBuilding + QString::fromUtf8(" 第5章 雨水；") + kOutdoor),
-                    QRectF(40, 300, 366, 180), drawSlope});
+                        para("建筑屋面雨水管道和小区雨水管道的最小管径、横管最小设计坡度按管材分别规定（" + kBuilding +
+                             "第5章）。") +
+                        para("<b>室外雨水管道</b>（" + kOutdoor + "）：") + standardFigures(7) +
+                        para("计算结果中的流速过小时，可加大坡度；排水能力不足时，可加大管径或坡度。"),
+                    QRectF(40, 340, 366, 150), drawSlope});
     list.push_back({8, 409, 192,
                     title("管道材质") +
                         para("重力流和满管压力流雨水系统的管材，按系统类型、压力和敷设位置选用，应符合标准的规定。") +

@@ -1,11 +1,15 @@
-// The help pictures behind the caption buttons, their window, and the About box's lines.
+// The help pictures behind the caption buttons, their figures of the standard, their window,
+// and the About box's lines.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/HelpPictures.h"
+#include "app/HelpPicturesStandard.h"
 #include "calc/ModeDefaults.h"
 #include "platform/Resources.h"
 
@@ -89,4 +93,48 @@ TEST(About, LinesCarryTheDatabaseFacts) {
     EXPECT_EQ(lines.version, "版本：Ver2.16");
     EXPECT_EQ(lines.total, "公式总数：1050");
     EXPECT_EQ(lines.lastUpdate, "最后更新：2018-10-11");
+}
+
+// The figures of GB 50014-2021 the pictures show, as the clauses state them on the pages
+// named (copied from the clause texts by hand), and the tables named without figures.
+TEST(HelpPictureFigures, ConfirmedFiguresWithTheirClauses) {
+    using pluvora::app::kStandardFigures;
+    struct Expected {
+        int tag;
+        std::string_view item, rule, clause;
+    };
+    const std::vector<Expected> expected = {
+        {1, "人口密集、内涝易发且经济条件较好的城镇", "应采用规定的设计重现期上限", "第4.1.3条第1款"},
+        {1, "中心城区下穿立交道路", "按表4.1.3中“中心城区地下通道和下沉式广场等”执行", "第4.1.3条第4款"},
+        {1, "非中心城区下穿立交道路", "不应小于10年", "第4.1.3条第4款"},
+        {1, "高架道路", "不应小于5年", "第4.1.3条第4款"},
+        {7, "雨水管道和合流管道", "应按满流计算", "第5.2.4条第2款"},
+        {7, "雨水管道和合流管道（满流时）", "最小设计流速应为0.75m/s", "第5.2.7条第2款"},
+        {7, "管道在坡度变陡处的管径", "由大变小不得超过2级，且不得小于相应条件下的最小管径", "第5.2.11条"},
+    };
+    ASSERT_EQ(kStandardFigures.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& f = kStandardFigures[i];
+        SCOPED_TRACE(std::string(f.item));
+        EXPECT_EQ(f.tag, expected[i].tag);
+        EXPECT_EQ(f.item, expected[i].item);
+        EXPECT_EQ(f.rule, expected[i].rule);
+        EXPECT_EQ(f.clause, expected[i].clause);
+        // Each figure names the page its clause was read from: 4.1 for chapter 4, 5.2 for 5.2.
+        const std::string_view page = f.clause.substr(0, std::string_view("第4.").size()) == "第4."
+                                          ? pluvora::app::kSourceDesignFlow
+                                          : pluvora::app::kSourceHydraulics;
+        EXPECT_EQ(f.source, page);
+        EXPECT_EQ(f.source.rfind("http://", 0), 0u);
+    }
+    // The pictures of runoff coefficients (5) show no figure of the standard: none could be
+    // read from a source.
+    for (const auto& f : kStandardFigures) EXPECT_NE(f.tag, 5);
+}
+
+TEST(HelpPictureFigures, TablesNamedWithoutTheirFigures) {
+    std::vector<std::tuple<int, std::string, std::string>> gaps;
+    for (const auto& g : pluvora::app::kStandardGaps) gaps.emplace_back(g.tag, std::string(g.table), std::string(g.clause));
+    EXPECT_EQ(gaps, (std::vector<std::tuple<int, std::string, std::string>>{
+                        {1, "表4.1.3", "第4.1.3条"}, {5, "径流系数表", ""}, {7, "表5.2.10", "第5.2.10条"}}));
 }
