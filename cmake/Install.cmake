@@ -81,8 +81,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PLUVORA_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PLUVORA_MAKER_URL})
-# The Chinese texts need a CJK font; the manual opens in the desktop's PDF viewer.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, xdg-utils")
+# The Chinese texts need a CJK font; the manual opens in the desktop's PDF viewer; Qt's
+# standard dialogs and buttons read Chinese with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, xdg-utils, qt6-translations-l10n")
 find_program(PLUVORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PLUVORA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -14,6 +14,7 @@
 #include "app/Settings.h"
 #include "platform/Paths.h"
 #include "platform/TempFiles.h"
+#include "ui/Translations.h"
 #include "ui/UnitStormCalc.h"
 
 namespace {
@@ -33,6 +34,8 @@ void takeScreenshots(TFormStormCalc& window, const QString& folder) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Pluvora");
+    // The standard dialogs and buttons in Chinese (English when Qt's translations are missing).
+    translations::installQtChinese(app);
     QFont font;
     font.setFamilies({QString::fromUtf8("微软雅黑"), "Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei"});
     font.setPointSize(9);

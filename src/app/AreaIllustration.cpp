@@ -1,5 +1,6 @@
 #include "app/AreaIllustration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -39,5 +40,53 @@ PixelSize toggledIllustrationSize(int clientWidth, PixelSize picture, double dpi
 }
 
 PixelPoint illustrationPosition(int mainLeft, int mainTop, int mainWidth) { return {mainLeft + mainWidth, mainTop}; }
+
+namespace {
+PixelSize fitInto(PixelSize size, int maxWidth, int maxHeight) {
+    if (size.width <= 0 || size.height <= 0) return size;
+    double scale = 1.0;
+    if (maxWidth > 0 && size.width > maxWidth) scale = std::min(scale, double(maxWidth) / size.width);
+    if (maxHeight > 0 && size.height > maxHeight) scale = std::min(scale, double(maxHeight) / size.height);
+    if (scale >= 1.0) return size;
+    return {std::max(1, int(size.width * scale)), std::max(1, int(size.height * scale))};
+}
+}  // namespace
+
+PixelSize openingIllustrationSize(PixelSize picture, int mainHeight, int screenHeight, double dpi) {
+    const PixelSize normal = normalIllustrationSize(dpi);
+    if (picture.width <= 0 || picture.height <= 0) return normal;
+    const int height = std::max(normal.height, mainHeight);
+    PixelSize size{std::max(1, int(std::lround(double(height) * picture.width / picture.height))), height};
+    return fitInto(size, 0, screenHeight);
+}
+
+PixelSize fullIllustrationSize(PixelSize picture, PixelSize screen, double dpi) {
+    const PixelSize full{scaledByDpi(picture.width, dpi), scaledByDpi(picture.height, dpi)};
+    return fitInto(full, screen.width, screen.height);
+}
+
+PixelRect placeIllustration(PixelRect main, PixelRect screen, PixelSize size, bool shrinkToRoom, double dpi) {
+    size = fitInto(size, screen.width, screen.height);
+    const int mainRight = main.x + main.width;
+    const int screenRight = screen.x + screen.width;
+    const int roomRight = screenRight - mainRight;
+    const int roomLeft = main.x - screen.x;
+    int x = 0;
+    if (roomRight >= size.width) {
+        x = mainRight;
+    } else if (roomLeft >= size.width) {
+        x = main.x - size.width;
+    } else {
+        const bool right = roomRight >= roomLeft;
+        const int room = right ? roomRight : roomLeft;
+        if (shrinkToRoom && room >= scaledByDpi(kNarrowestIllustration, dpi)) size = fitInto(size, room, 0);
+        if (right)
+            x = size.width <= room ? mainRight : screenRight - size.width;
+        else
+            x = size.width <= room ? main.x - size.width : screen.x;
+    }
+    const int y = std::clamp(main.y, screen.y, std::max(screen.y, screen.y + screen.height - size.height));
+    return {x, y, size.width, size.height};
+}
 
 }  // namespace pluvora::app

@@ -47,4 +47,31 @@ PixelSize toggledIllustrationSize(int clientWidth, PixelSize picture, double dpi
 // The illustration's top-left corner: at the main window's right edge, level with its top.
 PixelPoint illustrationPosition(int mainLeft, int mainTop, int mainWidth);
 
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The narrowest illustration still worth showing beside the main window (at 96 dots per
+// inch); with less room on both sides it overlaps the main window instead.
+inline constexpr int kNarrowestIllustration = 200;
+
+// The illustration's size when it opens: the picture with its proportions, as tall as the
+// main window (at least the normal size's height), never wider than the picture's own
+// size allows nor taller than the screen (screenHeight).
+PixelSize openingIllustrationSize(PixelSize picture, int mainHeight, int screenHeight, double dpi);
+// The picture's own size (scaled), shrunk with its proportions to fit the screen.
+PixelSize fullIllustrationSize(PixelSize picture, PixelSize screen, double dpi);
+// Where the illustration goes beside the main window's frame `main` on the screen's
+// available rectangle `screen`, and its size: right of the main window when there is room,
+// else left of it; with too little room on both sides, on the side with more room, made
+// narrower (proportions kept) when shrinkToRoom and the room is at least
+// kNarrowestIllustration, otherwise at that side's screen edge over the main window. Level
+// with the main window's top, moved up as far as needed to stay on the screen; never
+// larger than the screen.
+PixelRect placeIllustration(PixelRect main, PixelRect screen, PixelSize size, bool shrinkToRoom, double dpi);
+
 }  // namespace pluvora::app

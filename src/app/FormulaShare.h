@@ -26,6 +26,10 @@ inline constexpr const char* kShareFolderName = "formula_share";
 inline constexpr const char* kShareInfoFileName = "信息.txt";
 inline constexpr int kFirstArchiveNumber = 1000;
 inline constexpr int kLastArchiveNumber = 9998;
+// The share check box's hint when no sharing address is set (the setting "共享地址" in the
+// section NETWORK of the settings file; empty in this build).
+inline constexpr const char* kShareNoAddressHint = "未设置共享地址，不能分享：请在设置文件options.ini的[NETWORK]中填写“共享地址”";
+inline constexpr const char* kShareHint = "分享帮助更多的网友";
 
 // One entry of the attachment list: the file name shown and the full path it carries.
 struct Attachment {

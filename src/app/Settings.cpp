@@ -51,6 +51,7 @@ StoredSettings loadSettings(const std::filesystem::path& file) {
     s.formulaIndex = readInt(ini, kLastData, "公式编号", 0);
     s.minCover = ini.readString(kLastData, "最小覆土");
     s.maxDepth = ini.readString(kLastData, "最大埋深");
+    s.lastFolder = ini.readString(kOptions, "最近文件夹");
     s.updateUrl = text::Trim(ini.readString("NETWORK", "更新地址"));
     s.shareUrl = text::Trim(ini.readString("NETWORK", "共享地址"));
     return s;
@@ -78,6 +79,7 @@ void saveSettings(const std::filesystem::path& file, const StoredSettings& s) {
     if (s.calcType) ini.writeInteger(kLastData, "计算类型序号", *s.calcType);
     ini.writeString(kLastData, "最小覆土", s.minCover);
     ini.writeString(kLastData, "最大埋深", s.maxDepth);
+    ini.writeString(kOptions, "最近文件夹", s.lastFolder);
     ini.save();
 }
 

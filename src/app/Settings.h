@@ -36,6 +36,9 @@ struct StoredSettings {
     // own default) and "最大埋深" (empty: no limit).
     std::string minCover;
     std::string maxDepth;
+    // OPTIONS "最近文件夹": the folder of the file last chosen in a file dialog, where the
+    // next file dialog opens (empty: the dialog's own choice).
+    std::string lastFolder;
     // NETWORK: the addresses the program talks to, set by the user in the file (read only,
     // never written; saving keeps them): "更新地址" the update script, "共享地址" the formula
     // upload. Empty, the default of this build: no update check and no sharing.

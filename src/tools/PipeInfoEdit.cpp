@@ -88,7 +88,7 @@ std::vector<std::string> unusableEntries(const PipeInfoForm& form) {
         break;
     }
     if (!usable(form.crudeRadio))
-        out.push_back("海澄威廉系数\"" + form.crudeRadio + "\"不是大于0的数值：这种管材将无法计算。");
+        out.push_back("粗糙系数n\"" + form.crudeRadio + "\"不是大于0的数值：这种管材将无法计算。");
     return out;
 }
 

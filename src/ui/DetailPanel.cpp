@@ -28,6 +28,7 @@
 #include "text/Number.h"
 #include "ui/BalloonHint.h"
 #include "ui/DesktopServices.h"
+#include "ui/FileDialogs.h"
 #include "ui/NumberEditFilter.h"
 #include "ui/SegmentGridModel.h"
 #include "ui/UnitAddModifyData.h"
@@ -491,36 +492,47 @@ QString chooseFile(QWidget* owner, bool save, const char* filterText, const QStr
     dialog.setObjectName(name);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters;
     for (const DialogFilter& f : parseDialogFilter(filterText)) {
         QStringList patterns;
         for (const auto& p : f.patterns) patterns << q(p);
-        filters << q(f.display) + " (" + patterns.join(' ') + ")";
+        filters << filedialogs::filterEntry(q(f.display), patterns);
     }
     dialog.setNameFilters(filters);
+    filedialogs::openInLastFolder(dialog);
     if (!defaultName.isEmpty()) dialog.selectFile(defaultName);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QString chosen = dialog.selectedFiles().value(0);
-    return chosen.trimmed().isEmpty() ? QString() : chosen;
+    if (chosen.trimmed().isEmpty()) return {};
+    filedialogs::rememberFolderOf(chosen);
+    return chosen;
 }
 
 }  // namespace
 
-void DetailPanel::SaveDetailFile() {
+bool DetailPanel::SaveDetailFile() {
     if (table_.isEmpty()) {
         message(QMessageBox::Information, q("提示"), q(kNothingToSave), QMessageBox::Ok, QMessageBox::Ok);
-        return;
+        return false;
     }
     const QString chosen = chooseFile(window(), true, kDetailSaveFilter, q(kDetailFileDefaultName), "SaveDialog");
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     try {
         saveDetailFile(table_, toPath(chosen));
     } catch (const DetailFileError& e) {
         message(QMessageBox::Information, q(e.caption()), q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return false;
     } catch (const std::exception& e) {
         message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
+        return false;
     }
+    savedText_ = buildDetailFileText(table_, {});
+    return true;
+}
+
+bool DetailPanel::hasUnsavedChanges() const {
+    if (table_.isEmpty()) return false;
+    return buildDetailFileText(table_, {}) != savedText_;
 }
 
 void DetailPanel::LoadDetailFile() {
@@ -541,6 +553,7 @@ void DetailPanel::LoadDetailFile() {
         message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
+    savedText_ = buildDetailFileText(table_, {});
     refresh();
 }
 

@@ -72,8 +72,13 @@ public:
     void MoveSegmentDown();
     void ClearAllSegments();
     void MaximiseSegmentTable();
-    void SaveDetailFile();
+    // True when the file was written (false: nothing to save, the dialog cancelled, or an
+    // error shown to the user).
+    bool SaveDetailFile();
     void LoadDetailFile();
+    // True when the table holds segments that differ from what was last saved or loaded
+    // (a table emptied by the user holds nothing to lose).
+    bool hasUnsavedChanges() const;
     void CalcDetailSegments(bool recalc);
     void ExportDetailWorkbook();
     // Opens the longitudinal profile of the table (TFormProfile).
@@ -120,4 +125,5 @@ private:
     std::vector<std::pair<pluvora::network::SegmentCommand, QAction*>> items_;
     QPointer<TFormAddDetailData> editor_;
     QPointer<QWidget> fullWindow_;
+    std::string savedText_;  // the data file text of the table as last saved or loaded
 };

@@ -1,12 +1,17 @@
 #include "ui/FormulaPicture.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSaveFile>
 
 #include "tools/FormulaPicture.h"
 #include "ui/DesktopServices.h"
+#include "ui/FileDialogs.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::tools;
@@ -103,19 +108,35 @@ bool SaveFormulaPicture(const FormulaPictureTexts& texts, const QString& fileNam
 void BMP1Click(QWidget* parent, int tag, const QString& defaultName, const FormulaPictureTexts& texts) {
     QStringList filters;
     for (const PictureFileType& type : kPictureFileTypes)
-        filters << QString::fromUtf8(type.name) + " (" + QString::fromUtf8(type.mask) + ")";
+        filters << filedialogs::filterEntry(QString::fromUtf8(type.name), {QString::fromUtf8(type.mask)});
     QFileDialog dialog(parent);
     dialog.setObjectName("FileSaveDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The name written is the chosen one with the file type's extension: the question
+    // about an existing file is asked below, about that name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(tag >= 1 && tag <= 3 ? tag - 1 : 0));
+    filedialogs::openInLastFolder(dialog);
     dialog.selectFile(defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString name = dialog.selectedFiles().first().trimmed();
     if (name.isEmpty()) return;
+    filedialogs::rememberFolderOf(name);
     const int type = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
     name = q(changeFileExtension(u(name), extensionOfMask(kPictureFileTypes[type].mask)));
+
+    if (QFileInfo(name).exists() && !QFileInfo(name).isDir()) {
+        QMessageBox box(QMessageBox::Warning, QString::fromUtf8("确认另存为"),
+                        QString::fromUtf8("文件“%1”已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(name)),
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setObjectName("MessageBox");
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8("替换"));
+        box.button(QMessageBox::No)->setText(QString::fromUtf8("取消"));
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) return;
+    }
 
     QString error;
     if (!SaveFormulaPicture(texts, name, &error)) {

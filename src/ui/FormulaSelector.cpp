@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 #include "ui/FormulaPanel.h"
 
@@ -15,7 +16,7 @@ namespace {
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
-FormulaSelector::FormulaSelector(QWidget* group) : QObject(group) {
+FormulaSelector::FormulaSelector(QWidget* group) : QObject(group), group_(group) {
     auto* lblFormula = new QLabel(QString::fromUtf8("暴雨强度："), group);
     lblFormula->setGeometry(8, 46, 66, 24);
     ComboBoxFormulaInCity = new QComboBox(group);
@@ -57,9 +58,22 @@ FormulaSelector::FormulaSelector(QWidget* group) : QObject(group) {
     connect(chk_ShowMainFOnly, &QCheckBox::clicked, this, &FormulaSelector::mainFormulaOnlyClicked);
     chk_ShowMainFOnly->installEventFilter(this);
     LabelNewFormula->installEventFilter(this);
+    group->installEventFilter(this);
+    layoutNoticeRow();
+}
+
+void FormulaSelector::layoutNoticeRow() {
+    constexpr int kLeft = 8, kRowY = 117, kRowHeight = 20, kGap = 4;
+    const int right = std::max(group_->width(), 451) - 5;  // 446 in the narrowest window
+    LabelNewFormula->setGeometry(right - 66, kRowY, 66, kRowHeight);
+    const int check = std::max(chk_ShowMainFOnly->sizeHint().width(), 150);
+    chk_ShowMainFOnly->setGeometry(LabelNewFormula->x() - check, kRowY, check, kRowHeight);
+    Label_Notice->setGeometry(kLeft, kRowY, std::max(0, chk_ShowMainFOnly->x() - kGap - kLeft), kRowHeight);
+    setNotice(notice_);
 }
 
 bool FormulaSelector::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == group_ && event->type() == QEvent::Resize) layoutNoticeRow();
     if (watched == chk_ShowMainFOnly && event->type() == QEvent::KeyPress)
         QTimer::singleShot(0, this, [this] { emit mainFormulaOnlyClicked(); });
     if (watched == LabelNewFormula && event->type() == QEvent::MouseButtonRelease &&

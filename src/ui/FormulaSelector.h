@@ -69,6 +69,10 @@ private:
 
     bool filling_ = false;  // the selector itself is changing the entries
     QString notice_;
+    // Lays out the notice row across the group's width: "我有新公式" at the right edge, the
+    // check box at its text's width before it, and the notice line in the rest.
+    void layoutNoticeRow();
+    QWidget* group_ = nullptr;
     QComboBox* ComboBoxFormulaInCity = nullptr;
     FormulaPanel* PanelFormula = nullptr;
     QLabel* Label_Notice = nullptr;

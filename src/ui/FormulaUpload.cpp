@@ -17,7 +17,7 @@ using pluvora::app::UploadAnswer;
 UploadAnswer uploadShareArchive(QWidget* parent, const QString& archivePath, const QUrl& url, int timeoutMs) {
     auto* archive = new QFile(archivePath);
     if (!archive->open(QIODevice::ReadOnly)) {
-        const QString message = archive->errorString();
+        const QString message = QString::fromUtf8("无法读取分享文件：") + archive->errorString();
         delete archive;
         return {UploadAnswer::Kind::Failure, message.toStdString()};
     }
@@ -91,7 +91,7 @@ UploadAnswer uploadShareArchive(QWidget* parent, const QString& archivePath, con
         answer.text = QString::fromUtf8(reply->readAll()).toStdString();
     } else {
         answer.kind = UploadAnswer::Kind::Failure;
-        answer.text = reply->errorString().toStdString();
+        answer.text = (QString::fromUtf8("无法连接共享服务器：") + reply->errorString()).toStdString();
     }
     delete reply;
     return answer;

@@ -47,7 +47,9 @@ TFormAbout::TFormAbout(QWidget* mainWindow)
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     link->setOpenExternalLinks(false);
     link->setCursor(Qt::PointingHandCursor);
-    connect(link, &QLabel::linkActivated, this, [](const QString& href) { desktop::openUrl(QUrl(href)); });
+    connect(link, &QLabel::linkActivated, this, [this](const QString& href) {
+        desktop::openUrlOrSay(this, QUrl(href), QString::fromUtf8("网页"), QString::fromUtf8("浏览器"));
+    });
     layout->addWidget(group);
 
     auto* ok = new QPushButton(QString::fromUtf8("确定"), this);

@@ -72,18 +72,29 @@ std::vector<Attachment> attachments(const QListWidget* list) {
 
 TFormAddModifyFormula::TFormAddModifyFormula(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      uploadUrl_(QString::fromUtf8(pluvora::build::kUploadUrl)),
+      // No address until the main window sets the one of its settings: sharing is off.
+      uploadUrl_(),
       uploadTimeoutMs_(kUploadTimeoutMs) {
     setObjectName("FormAddModifyFormula");
     setFont(songTi(9));
     buildControls();
-    CheckBoxShareClick();
+    offerSharing();
     ComboBoxTypeChange();
 }
 
 void TFormAddModifyFormula::setUploadTarget(const QUrl& url, int timeoutMs) {
     uploadUrl_ = url;
     uploadTimeoutMs_ = timeoutMs;
+    offerSharing();
+}
+
+// Sharing needs an address: without one the box is unticked and disabled, and says why.
+void TFormAddModifyFormula::offerSharing() {
+    const bool can = !uploadUrl_.isEmpty() && uploadUrl_.isValid();
+    CheckBoxShare->setEnabled(can);
+    if (!can) CheckBoxShare->setChecked(false);
+    CheckBoxShare->setToolTip(QString::fromUtf8(can ? pluvora::app::kShareHint : pluvora::app::kShareNoAddressHint));
+    CheckBoxShareClick();
 }
 
 void TFormAddModifyFormula::buildControls() {
@@ -129,7 +140,7 @@ void TFormAddModifyFormula::buildControls() {
 
     CheckBoxShare = new QCheckBox(QString::fromUtf8("分享新公式"), this);
     CheckBoxShare->setObjectName("CheckBoxShare");
-    CheckBoxShare->setToolTip(QString::fromUtf8("分享帮助更多的网友"));
+    CheckBoxShare->setToolTip(QString::fromUtf8(pluvora::app::kShareHint));
     CheckBoxShare->setGeometry(10, 228, 100, 25);
     ButtonOK = new QPushButton(QString::fromUtf8("确定"), this);
     ButtonOK->setObjectName("ButtonOK");
@@ -247,7 +258,7 @@ void TFormAddModifyFormula::showEvent(QShowEvent* event) {
     EditFormulaSourth->clear();
     ListBoxAboutFiles->clear();
     CheckBoxShare->setChecked(true);
-    CheckBoxShareClick();
+    offerSharing();
     QDialog::showEvent(event);
 }
 

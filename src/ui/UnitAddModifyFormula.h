@@ -43,6 +43,9 @@ public:
     // may wait without any answer before it stops.
     void setUploadTarget(const QUrl& url, int timeoutMs);
     const QUrl& uploadUrl() const { return uploadUrl_; }
+    // Ticks and enables the share box when an upload address is set; unticks and disables
+    // it with a hint otherwise.
+    void offerSharing();
     int uploadTimeoutMs() const { return uploadTimeoutMs_; }
 
     // Adding (tag 1) or modifying the formula selected in the session (tag 2): prepares the

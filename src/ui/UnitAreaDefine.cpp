@@ -63,7 +63,24 @@ double TFormAreaDefine::dpi() const {
     return s ? s->logicalDotsPerInch() : 96.0;
 }
 
+void TFormAreaDefine::place() {
+    const QScreen* s = main_ && main_->screen() ? main_->screen() : screen();
+    const QRect avail = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect frame = main_->frameGeometry();
+    const QImage& image = Image_AreaDefine->image();
+    const pluvora::app::PixelSize picture{image.width(), image.height()};
+    const pluvora::app::PixelSize size =
+        full_ ? pluvora::app::fullIllustrationSize(picture, {avail.width(), avail.height()}, dpi())
+              : pluvora::app::openingIllustrationSize(picture, frame.height(), avail.height(), dpi());
+    const auto at = pluvora::app::placeIllustration({frame.x(), frame.y(), frame.width(), frame.height()},
+                                                    {avail.x(), avail.y(), avail.width(), avail.height()}, size, !full_,
+                                                    dpi());
+    resize(at.width, at.height);
+    move(at.x, at.y);
+}
+
 TFormAreaDefine::Shown TFormAreaDefine::showArea(const QString& pictureFolder, const QString& province, const QString& city) {
+    full_ = false;
     const auto normal = pluvora::app::normalIllustrationSize(dpi());
     resize(normal.width, normal.height);
     const auto found = pluvora::app::findAreaPicture(u(pictureFolder), u(province), u(city));
@@ -81,22 +98,19 @@ TFormAreaDefine::Shown TFormAreaDefine::showArea(const QString& pictureFolder, c
     }
     pictureFile_ = q(found->string());
     Image_AreaDefine->setImage(image);
-    const auto at = pluvora::app::illustrationPosition(main_->x(), main_->y(), main_->frameGeometry().width());
-    move(at.x, at.y);
+    place();
     show();
     return Shown::Picture;
 }
 
 void TFormAreaDefine::followMainWindow() {
     if (!isVisible()) return;
-    const auto at = pluvora::app::illustrationPosition(main_->x(), main_->y(), main_->frameGeometry().width());
-    move(at.x, at.y);
+    place();
 }
 
 void TFormAreaDefine::toggleSize() {
-    const QImage& image = Image_AreaDefine->image();
-    const auto next = pluvora::app::toggledIllustrationSize(width(), {image.width(), image.height()}, dpi());
-    resize(next.width, next.height);
+    full_ = !full_;
+    place();
 }
 
 bool TFormAreaDefine::eventFilter(QObject* watched, QEvent* event) {

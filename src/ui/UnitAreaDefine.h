@@ -37,8 +37,12 @@ public:
     Shown showArea(const QString& pictureFolder, const QString& province, const QString& city);
     // The file shown last (empty when hidden).
     QString pictureFile() const { return pictureFile_; }
-    // Places the window at the main window's right edge when it is visible.
+    // Places the window beside the main window when it is visible (after a move or a
+    // resize of the main window), on the screen and clear of the main window where there
+    // is room (app::placeIllustration).
     void followMainWindow();
+    // True while the picture is shown at its own size (after a double click).
+    bool fullSize() const { return full_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +50,9 @@ protected:
 private:
     double dpi() const;
     void toggleSize();
+    // Sizes and places the window for the current picture and mode.
+    void place();
+    bool full_ = false;
 
     QWidget* main_;
     QFrame* bevel_;

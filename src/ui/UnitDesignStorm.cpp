@@ -28,6 +28,7 @@
 #include "text/Number.h"
 #include "ui/BalloonHint.h"
 #include "ui/ToolWindowKit.h"
+#include "ui/FileDialogs.h"
 
 using namespace pluvora::calc;
 using pluvora::text::FormatText;
@@ -300,10 +301,12 @@ void TFormDesignStorm::exportText(const char* dialogName, const QString& filter,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    filedialogs::openInLastFolder(dialog);
     dialog.selectFile(q(request_.city) + s("设计雨型.") + suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString name = dialog.selectedFiles().first().trimmed();
     if (name.isEmpty()) return;
+    filedialogs::rememberFolderOf(name);
     try {
         pluvora::platform::writeFileAtomically(toPath(name), content);
     } catch (const std::exception& e) {

@@ -28,6 +28,7 @@
 #include "platform/FileIo.h"
 #include "ui/BalloonHint.h"
 #include "ui/ToolWindowKit.h"
+#include "ui/FileDialogs.h"
 
 using namespace pluvora::calc;
 using toolkit::q;
@@ -255,8 +256,10 @@ QString TFormIdfCurves::askFileName(const char* dialogName, const QString& filte
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    filedialogs::openInLastFolder(dialog);
     dialog.selectFile(q(request_.city) + s("暴雨强度曲线.") + suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    filedialogs::rememberFolderOf(dialog.selectedFiles().first().trimmed());
     return dialog.selectedFiles().first().trimmed();
 }
 

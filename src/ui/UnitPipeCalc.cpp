@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include "calc/CalcSession.h"
 #include "ui/BalloonHint.h"
@@ -83,7 +84,8 @@ void TFormPipeCalc::buildControls() {
     cbb_Diameter->setEnabled(false);
     cbb_Diameter->setGeometry(200, 138, 140, 24);
 
-    lbl_RealFlow = new QLabel(QString::fromUtf8("雨水管道最大排水量：100.00 L/s (100.00 m3/h)"), this);
+    // Empty until an answer is computed for the inputs shown.
+    lbl_RealFlow = new QLabel(this);
     lbl_RealFlow->setObjectName("lbl_RealFlow");
     lbl_RealFlow->setAlignment(Qt::AlignCenter);
     lbl_RealFlow->setGeometry(8, 172, 344, 24);
@@ -118,7 +120,7 @@ void TFormPipeCalc::cbb_PipeChange() {
         const auto texts = session_.catalogue().readMaterialTexts(u(cbb_Pipe->currentText()));
         for (const auto& entry : diameterEntries(texts)) cbb_Diameter->addItem(q(entry));
     } catch (const std::exception& e) {
-        toolkit::showError(this, q(e.what()));
+        showMessage(QString::fromUtf8("错误"), QString::fromUtf8("出错：") + q(e.what()));
     }
     cbb_Diameter->setCurrentIndex(-1);
     btn_CalcClick();
@@ -146,6 +148,9 @@ void TFormPipeCalc::btn_CalcClick() {
     const QScopedValueRollback<bool> calcing(IsCalcing, true);
 
     BalloonHint1->hideHint();
+    // An answer belongs to the inputs it was computed for: whatever does not end in a
+    // new answer leaves no number standing.
+    lbl_RealFlow->clear();
     const std::string material = u(cbb_Pipe->currentText());
     auto catalogue = session_.catalogue();
     const PipeToolOutcome o =
@@ -162,11 +167,27 @@ void TFormPipeCalc::btn_CalcClick() {
             edt_PoDu->setText(q(o.slopeText));
         lbl_RealFlow->setText(q(o.answer));
         break;
-    case PipeToolStatus::NotFound:
-        toolkit::messageBox(this, QMessageBox::Critical, QString::fromUtf8("出错"), q(o.message));
-        break;
-    case PipeToolStatus::Failed:
-        toolkit::messageBox(this, QMessageBox::Critical, QString::fromUtf8("错误"), q(o.message));
-        break;
+    case PipeToolStatus::NotFound: showMessage(QString::fromUtf8("出错"), q(o.message)); break;
+    case PipeToolStatus::Failed: showMessage(QString::fromUtf8("错误"), q(o.message)); break;
     }
+}
+
+void TFormPipeCalc::showMessage(const QString& caption, const QString& text) {
+    // A message of the first calculation waits until the window is on the screen, so that
+    // it opens centred on the window.
+    if (!isVisible()) {
+        pendingMessage_ = {caption, text};
+        return;
+    }
+    toolkit::messageBox(this, QMessageBox::Critical, caption, text);
+}
+
+void TFormPipeCalc::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (pendingMessage_.first.isEmpty()) return;
+    QTimer::singleShot(0, this, [this] {
+        const auto [caption, text] = pendingMessage_;
+        pendingMessage_ = {};
+        if (!caption.isEmpty() && isVisible()) toolkit::messageBox(this, QMessageBox::Critical, caption, text);
+    });
 }

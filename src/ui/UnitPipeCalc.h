@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <utility>
 
 #include "tools/PipeTool.h"
 
@@ -28,8 +30,14 @@ public:
 
     bool isCalcing() const { return IsCalcing; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildControls();
+    // The error box of a calculation (caption, text), kept until the window is shown.
+    void showMessage(const QString& caption, const QString& text);
+    std::pair<QString, QString> pendingMessage_;
     void rb_ByPoDuClick();
     void cbb_PipeChange();
     void btn_CalcClick();

@@ -71,7 +71,10 @@ void TFormPipeInfo::buildControls() {
     for (const char* type : kPipeTypes) cbb_PipeType->addItem(QString::fromUtf8(type));
     cbb_PipeType->setGeometry(108, 72, 110, 24);
 
-    caption(this, "海澄威廉系数：", 16, 102, 90);
+    // The value is Manning's roughness n of the full-pipe flow.
+    QLabel* roughness = caption(this, "粗糙系数n：", 16, 102, 90);
+    roughness->setObjectName("lbl_Roughness");
+    roughness->setToolTip(QString::fromUtf8("曼宁公式的粗糙系数n（如0.013）"));
     edt_HW = new QLineEdit(QStringLiteral("130"), this);
     edt_HW->setObjectName("edt_HW");
     edt_HW->setAlignment(Qt::AlignCenter);

@@ -24,10 +24,12 @@
 #include "calc/CalcSession.h"
 #include "database/FormulaDatabase.h"
 #include "database/UserFormulaMaintenance.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "ui/BalloonHint.h"
 #include "ui/DetailPanel.h"
+#include "ui/FileDialogs.h"
 #include "ui/FormulaSelector.h"
 #include "ui/InputPanel.h"
 #include "ui/MainWindowLayout.h"
@@ -40,6 +42,7 @@
 #include "ui/DesktopServices.h"
 #include "ui/WindowActions.h"
 #include "ui/FormulaPicture.h"
+#include "ui/FormulaUpload.h"
 #include "ui/UnitPipeCalc.h"
 #include "ui/UnitPipeInfo.h"
 #include "ui/UnitDesignStorm.h"
@@ -110,7 +113,30 @@ TFormStormCalc::~TFormStormCalc() {
 
 QString TFormStormCalc::databaseCopyPath() const { return q(session_->database().path().string()); }
 
+bool TFormStormCalc::keepUnsavedSegments() {
+    if (ended_ || !detail_ || !detail_->hasUnsavedChanges()) return false;
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8("退出"),
+                    QString::fromUtf8("室外详算的管段数据自上次保存或载入后已修改，退出前保存吗？"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setObjectName("MessageBox");
+    box.button(QMessageBox::Save)->setText(QString::fromUtf8("保存"));
+    box.button(QMessageBox::Discard)->setText(QString::fromUtf8("不保存"));
+    box.button(QMessageBox::Cancel)->setText(QString::fromUtf8("取消"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Discard: return false;
+    case QMessageBox::Save: return !detail_->SaveDetailFile();  // a cancelled or failed save keeps the program open
+    default: return true;
+    }
+}
+
 void TFormStormCalc::closeEvent(QCloseEvent* event) {
+    // The segment table is never dropped without the user's word.
+    if (keepUnsavedSegments()) {
+        event->ignore();
+        return;
+    }
     if (!settingsSaved_ && !ended_) {
         session_->database().close();
         if (started_) saveSettingsNow();
@@ -231,6 +257,7 @@ void TFormStormCalc::buildWindow() {
 void TFormStormCalc::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     layoutGroups();
+    if (areaDefine_) areaDefine_->followMainWindow();
 }
 
 void TFormStormCalc::moveEvent(QMoveEvent* event) {
@@ -315,6 +342,7 @@ void TFormStormCalc::loadSettingsNow() {
     panel_->setCalcByInner(s.calcByInner);
     panel_->setDesignChecks(s.designChecks);
     if (detail_) detail_->setInvertSettingTexts(q(s.minCover), q(s.maxDepth));
+    filedialogs::setLastFolder(q(s.lastFolder));
 
     pluvora::calc::InputTexts texts = panel_->texts();
     const auto restored = pluvora::app::restoreInputTexts(s, texts);
@@ -347,6 +375,13 @@ void TFormStormCalc::saveSettingsNow() {
     s.province = region_->selectedProvinceText();
     s.city = region_->selectedCityText();
     s.formulaIndex = formula_->entryIndex();
+    // The settings file is GBK: a folder whose name GBK cannot write is not kept.
+    s.lastFolder = u(filedialogs::lastFolder());
+    try {
+        pluvora::platform::encodeText(s.lastFolder, pluvora::platform::TextEncoding::Gbk);
+    } catch (const std::exception&) {
+        s.lastFolder.clear();
+    }
     try {
         pluvora::app::saveSettings(u(settingsFile_), s);
     } catch (const std::exception&) {
@@ -392,7 +427,12 @@ void TFormStormCalc::cbb_CityChange() {
 void TFormStormCalc::ComboBoxFormulaInCityChange() { MyCalcFuncMain(); }
 
 TFormAddModifyFormula* TFormStormCalc::formulaDialog() {
-    if (!formulaDialog_) formulaDialog_ = new TFormAddModifyFormula(this);
+    if (!formulaDialog_) {
+        formulaDialog_ = new TFormAddModifyFormula(this);
+        // The sharing address is a setting, read like the update address (empty: no sharing).
+        const std::string address = pluvora::app::loadSettings(u(settingsFile_)).shareUrl;
+        formulaDialog_->setUploadTarget(QUrl(q(address)), kUploadTimeoutMs);
+    }
     return formulaDialog_;
 }
 
@@ -470,8 +510,14 @@ void TFormStormCalc::menu_HelpClick() {
     QDir folder(programFolder_);
     const QStringList manuals =
         folder.entryList({QString::fromUtf8("软件说明书*.pdf")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
-    if (manuals.isEmpty()) return;
-    desktop::openWithDefaultApplication(folder.absoluteFilePath(manuals.first()));
+    if (manuals.isEmpty()) {
+        showMessage(QMessageBox::Information, QString::fromUtf8("提示"),
+                    QString::fromUtf8("没有找到软件说明书：程序文件夹%1中没有“软件说明书*.pdf”。")
+                        .arg(QDir::toNativeSeparators(folder.absolutePath())));
+        return;
+    }
+    desktop::openFileOrSay(this, folder.absoluteFilePath(manuals.first()), QString::fromUtf8("软件说明书"),
+                           QString::fromUtf8("PDF阅读器"));
 }
 
 TFormMyHint* TFormStormCalc::helpWindow() {
@@ -551,7 +597,10 @@ void TFormStormCalc::BMP1Click(int tag) {
     ::BMP1Click(this, tag, name, texts);
 }
 
-void TFormStormCalc::menu_QQClick() { desktop::openUrl(QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl))); }
+void TFormStormCalc::menu_QQClick() {
+    desktop::openUrlOrSay(this, QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl)), QString::fromUtf8("QQ讨论群网页"),
+                          QString::fromUtf8("浏览器"));
+}
 
 // ---------------------------------------------------------------------------------------
 // The calculation
@@ -600,6 +649,12 @@ void TFormStormCalc::MyCalcFuncMain() {
     case CalcStatus::Idle: break;
     case CalcStatus::InputError: {
         QLineEdit* bad = panel_->edit(result.inputError->field);
+        // A field left empty that the user has not typed in yet (the area at the first
+        // start) is no mistake: the report stays empty and the field waits for its value.
+        if (bad->text().trimmed().isEmpty() && !bad->isModified()) {
+            bad->setFocus();
+            break;
+        }
         toolkit::showInputError(balloon_, bad, q(result.inputError->message));
         break;
     }

@@ -92,6 +92,9 @@ private:
     void saveSettingsNow();
     void loadSettingsNow();
     void endProgram(int code);
+    // Asks before a segment table changed since its last save or load is dropped
+    // (保存/不保存/取消); true when the window must stay open.
+    bool keepUnsavedSegments();
 
     // handlers
     void RadioButton1Click(int mode);

@@ -386,6 +386,79 @@ private slots:
         QTRY_VERIFY(added);
     }
 
+    // Closing the main window with a segment table changed since its last save or load
+    // asks 保存/不保存/取消: 取消 and a cancelled save dialog keep the window open with the
+    // table; 保存 writes the file and closes. A table just saved, just loaded or never
+    // filled closes without a question; 不保存 closes and writes nothing. A change of mode
+    // keeps the table.
+    void closingAsksBeforeDroppingChangedSegments() {
+        QTemporaryDir work;
+        const QString file = work.filePath("kept.txt");
+        {
+            auto r = rig();
+            DetailPanel* panel = nullptr;
+            auto w = threeSegments(*r, panel);
+            QTest::mouseClick(w->findChild<QRadioButton*>("RadioButton1"), Qt::LeftButton);
+            detailMode(*w);
+            QCOMPARE(panel->table().dataRowCount(), 3);
+
+            ModalDriver modal;
+            modal.answers = {QMessageBox::Cancel};
+            QVERIFY(!w->close());
+            QCOMPARE(modal.boxes.size(), std::size_t(1));
+            QCOMPARE(modal.boxes[0].title, s("退出"));
+            QCOMPARE(modal.boxes[0].text, s("室外详算的管段数据自上次保存或载入后已修改，退出前保存吗？"));
+            QCOMPARE(modal.boxes[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            QVERIFY(w->isVisible());
+            QCOMPARE(panel->table().dataRowCount(), 3);
+
+            modal.answers = {QMessageBox::Save};  // the file dialog is cancelled (no name queued)
+            QVERIFY(!w->close());
+            QCOMPARE(modal.dialogs.size(), std::size_t(1));
+            QCOMPARE(modal.dialogs[0].name, s("SaveDialog"));
+            QVERIFY(w->isVisible());
+
+            modal.answers = {QMessageBox::Save};
+            modal.files = {file};
+            QVERIFY(w->close());
+            QCOMPARE(modal.boxes.size(), std::size_t(3));
+            QVERIFY(QFileInfo::exists(file));
+        }
+        {
+            // Loaded, changed by 初算, 不保存: closed, the file unchanged.
+            auto r = rig();
+            auto w = uitest::startWindow(r->paths());
+            DetailPanel* panel = detailMode(*w);
+            ModalDriver modal;
+            modal.files = {file};
+            QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+            QCOMPARE(panel->table().dataRowCount(), 3);
+            const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+            QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);  // 初算 changes the computed columns
+            modal.answers = {QMessageBox::Discard};
+            QVERIFY(w->close());
+            QCOMPARE(modal.boxes.size(), std::size_t(1));
+            QCOMPARE(modal.boxes[0].title, s("退出"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+        for (const bool load : {true, false}) {
+            // Just loaded, or never filled: no question.
+            auto r = rig();
+            auto w = uitest::startWindow(r->paths());
+            DetailPanel* panel = detailMode(*w);
+            ModalDriver modal;
+            if (load) {
+                modal.files = {file};
+                QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+                QCOMPARE(panel->table().dataRowCount(), 3);
+            }
+            QVERIFY(w->close());
+            QVERIFY(modal.boxes.empty());
+        }
+    }
+
     // F11 moves the whole panel into the full-window table; F11 again brings it back to
     // its place in the main window.
     void f11TwiceReturnsThePanel() {
@@ -468,7 +541,7 @@ private slots:
         QCOMPARE(modal.dialogs.back().name, s("SaveDialog"));
         QCOMPARE(modal.dialogs.back().mode, QFileDialog::AcceptSave);
         QCOMPARE(modal.dialogs.back().selected.value(0), s("室外详算数据.txt"));
-        QCOMPARE(modal.dialogs.back().filters, (QStringList{"文本文件（*.txt） (*.txt)", "文本文件（*.*） (*)"}));
+        QCOMPARE(modal.dialogs.back().filters, (QStringList{"文本文件 (*.txt)", "文本文件 (*)"}));
         QVERIFY(QFile::exists(raw));
 
         // 初算, saved under a name whose extension becomes .txt.
@@ -493,7 +566,7 @@ private slots:
         QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
         QCOMPARE(modal.dialogs.back().name, s("OpenDialog"));
         // The dialog drops the two leading blanks of the second name.
-        QCOMPARE(modal.dialogs.back().filters, (QStringList{"文本文件（*.txt） (*.txt)", "所有文件（*.*） (*)"}));
+        QCOMPARE(modal.dialogs.back().filters, (QStringList{"文本文件 (*.txt)", "所有文件 (*)"}));
         QStringList loaded;
         for (int c = 0; c < 20; ++c) loaded << shownColumn(panel, c).join('|');
         QCOMPARE(loaded, calculated);
@@ -544,7 +617,7 @@ private slots:
         QCOMPARE(modal.dialogs.back().name, s("ExportDialog"));
         QCOMPARE(modal.dialogs.back().selected.value(0),
                  s(w->session()->province().c_str()) + "-" + s(w->session()->city().c_str()) + s(" 室外详算结果.xlsx"));
-        QCOMPARE(modal.dialogs.back().filters, (QStringList{"EXCEL表格文件（*.xlsx） (*.xlsx)", "所有文件（*.*） (*)"}));
+        QCOMPARE(modal.dialogs.back().filters, (QStringList{"EXCEL表格文件 (*.xlsx)", "所有文件 (*)"}));
         QCOMPARE(opened.urls.size(), 1);
         QCOMPARE(opened.urls.first().toLocalFile(), book);
 

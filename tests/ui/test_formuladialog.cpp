@@ -37,6 +37,7 @@
 #include "formula/FormulaText.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
+#include "platform/IniFile.h"
 #include "platform/ZipPackage.h"
 #include "ui/BalloonHint.h"
 #include "ui/UnitAddModifyFormula.h"
@@ -309,11 +310,49 @@ private slots:
         });
     }
 
+    // The sharing address is a setting ("共享地址" in NETWORK), empty by default: without it
+    // the share box is unticked and disabled with a hint and adding uploads nothing; with it
+    // the box is offered ticked.
+    void sharingNeedsAnAddress() {
+        {
+            auto r = rig();
+            auto w = uitest::startWindow(r->paths());
+            QVERIFY(w->formulaDialog()->uploadUrl().isEmpty());
+            whileDialogOpen(*w, [&] { click(mainButton(*w, "ButtonAdd")); }, [&](TFormAddModifyFormula& d) {
+                auto* share = child<QCheckBox>(d, "CheckBoxShare");
+                QVERIFY(!share->isChecked());
+                QVERIFY(!share->isEnabled());
+                QCOMPARE(share->toolTip(), s(pluvora::app::kShareNoAddressHint));
+                QVERIFY(!child<QGroupBox>(d, "GroupBox_Share")->isVisible());
+                clickCheck(share);
+                QVERIFY(!share->isChecked());
+            });
+        }
+        {
+            auto r = rig();
+            {
+                pluvora::platform::IniFile ini((r->paths().settingsFolder + "/options.ini").toStdString());
+                ini.writeString("NETWORK", "共享地址", "http://127.0.0.1:9/upload.php");
+                ini.save();
+            }
+            auto w = uitest::startWindow(r->paths());
+            QCOMPARE(w->formulaDialog()->uploadUrl(), QUrl("http://127.0.0.1:9/upload.php"));
+            whileDialogOpen(*w, [&] { click(mainButton(*w, "ButtonAdd")); }, [&](TFormAddModifyFormula& d) {
+                auto* share = child<QCheckBox>(d, "CheckBoxShare");
+                QVERIFY(share->isChecked());
+                QVERIFY(share->isEnabled());
+                QCOMPARE(share->toolTip(), s(pluvora::app::kShareHint));
+                QVERIFY(child<QGroupBox>(d, "GroupBox_Share")->isVisible());
+            });
+        }
+    }
+
     // Empty [b]: the balloon at that edit, 1500 ms, the dialog stays open; "|" refused;
     // the share box decides the dialog's height; cancel stores nothing.
     void checksAndHeight() {
         auto r = rig();
         auto w = uitest::startWindow(r->paths());
+        w->formulaDialog()->setUploadTarget(QUrl("http://127.0.0.1:9/"), 1000);  // sharing offered
         whileDialogOpen(*w, [&] { click(mainButton(*w, "ButtonAdd")); }, [&](TFormAddModifyFormula& d) {
             auto* share = child<QCheckBox>(d, "CheckBoxShare");
             auto* group = child<QGroupBox>(d, "GroupBox_Share");
@@ -575,7 +614,7 @@ private slots:
             QUrl url;
             int timeoutMs;
             QString title;
-            QString text;  // empty: checked by prefix below
+            QString text;  // empty: checked by its Chinese start below
         };
         const Case cases[] = {
             {"error page", server.url("/broken"), 10000, s("信息"), s(UploadServer::kErrorPage)},
@@ -607,7 +646,10 @@ private slots:
             QCOMPARE(boxes.seen.size(), std::size_t(1));
             QCOMPARE(boxes.seen[0].title, c.title);
             if (c.text.isEmpty())
-                QVERIFY2(boxes.seen[0].text.startsWith(s("出错：")) && boxes.seen[0].text.size() > 3, c.name);
+                // The system's own text only after a Chinese sentence.
+                QVERIFY2(boxes.seen[0].text.startsWith(s("出错：无法连接共享服务器：")) &&
+                             boxes.seen[0].text.size() > s("出错：无法连接共享服务器：").size(),
+                         qPrintable(boxes.seen[0].text));
             else
                 QCOMPARE(boxes.seen[0].text, c.text);
             QCOMPARE(fileLines(w->programFolder()).size(), std::size_t(added));  // stored all the same

@@ -237,6 +237,74 @@ private slots:
         QCOMPARE(int(quint8(header[28])) | (int(quint8(header[29])) << 8), 24);
     }
 
+    // The name written is the typed one with the chosen type's extension: the question about
+    // an existing file names that file (x.bmp typed, JPG chosen: x.jpg), "取消" keeps it,
+    // "替换" replaces it; an existing file of the typed name alone is no reason to ask.
+    void asksAboutTheNameWritten() {
+        auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        auto read = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QString typed = outDir_.filePath("x.bmp"), written = outDir_.filePath("x.jpg");
+        write(typed, "typed");
+        write(written, "older");
+        opened_.urls.clear();
+        {
+            BoxAnswerer boxes(QMessageBox::No);
+            DialogDriver driver(choose(1, typed));
+            main_->findChild<QAction*>("menu_SaveBmp")->trigger();
+            QVERIFY(driver.seen);
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QVERIFY2(boxes.boxes[0].text.contains(QDir::toNativeSeparators(written)), qPrintable(boxes.boxes[0].text));
+            QVERIFY(!boxes.boxes[0].text.contains(s("x.bmp")));
+            QCOMPARE(read(written), QByteArray("older"));
+            QVERIFY(opened_.urls.isEmpty());
+        }
+        {
+            BoxAnswerer boxes(QMessageBox::Yes);
+            DialogDriver driver(choose(1, typed));
+            main_->findChild<QAction*>("menu_SaveBmp")->trigger();
+            QCOMPARE(boxes.boxes.size(), std::size_t(1));
+            QImageReader reader(written);
+            reader.setDecideFormatFromContent(true);
+            QCOMPARE(reader.format(), QByteArray("jpeg"));
+            QCOMPARE(read(typed), QByteArray("typed"));
+            QCOMPARE(opened_.urls, QList<QUrl>({QUrl::fromLocalFile(written)}));
+        }
+        {
+            // y.bmp exists, y.png does not: no question, y.bmp untouched.
+            const QString other = outDir_.filePath("y.bmp");
+            write(other, "typed");
+            BoxAnswerer boxes(QMessageBox::No);
+            DialogDriver driver(choose(2, other));
+            main_->findChild<QAction*>("menu_SaveBmp")->trigger();
+            QVERIFY(boxes.boxes.empty());
+            QVERIFY(QFile::exists(outDir_.filePath("y.png")));
+            QCOMPARE(read(other), QByteArray("typed"));
+        }
+    }
+
+    // The dialog opens in the folder of the file last chosen.
+    void opensInTheLastFolder() {
+        QTemporaryDir elsewhere;
+        BoxAnswerer boxes;
+        DialogDriver first(choose(2, elsewhere.filePath("z.png")));
+        main_->findChild<QAction*>("menu_SavePng")->trigger();
+        QVERIFY(QFile::exists(elsewhere.filePath("z.png")));
+        QString opened;
+        DialogDriver second([&opened](QFileDialog* d) {
+            opened = d->directory().absolutePath();
+            d->reject();
+        });
+        main_->findChild<QAction*>("menu_SavePng")->trigger();
+        QCOMPARE(QDir(opened).canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+    }
+
     // A cancelled dialog writes and opens nothing; a write that fails shows the error box.
     void cancelAndFailingWrite() {
         opened_.urls.clear();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QLabel>
 #include <QTest>
 
 #include "ToolTestKit.h"
@@ -124,6 +125,9 @@ private slots:
         QCOMPARE(child<QLineEdit>(tool, "edt_Pre")->text(), QString::fromStdString(texts.prefix));
         QCOMPARE(child<QLineEdit>(tool, "edt_HW")->text(), QString::fromStdString(texts.crudeRadio));
         QCOMPARE(child<QComboBox>(tool, "cbb_PipeType")->currentText(), QString::fromStdString(texts.pipeType));
+        // The field holds Manning's n, the roughness of the full-pipe formula, and says so.
+        QCOMPARE(child<QLabel>(tool, "lbl_Roughness")->text(), s("粗糙系数n："));
+        for (const QLabel* label : tool->findChildren<QLabel*>()) QVERIFY(!label->text().contains(s("海澄威廉")));
 
         // Left with another material and a changed prefix, closed, and opened again.
         pickMaterial(pipe, s("钢管"));

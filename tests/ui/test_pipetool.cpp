@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QMessageBox>
+#include <QApplication>
 
 #include "ToolTestKit.h"
 #include "UiFixture.h"
@@ -166,7 +169,7 @@ private slots:
         auto* balloon = tool->findChild<BalloonHint*>("BalloonHint1");
         QVERIFY(!balloon->isVisible());
         QVERIFY(boxes.boxes.empty());
-        QCOMPARE(child<QLabel>(tool, "lbl_RealFlow")->text(), s("雨水管道最大排水量：100.00 L/s (100.00 m3/h)"));
+        QCOMPARE(child<QLabel>(tool, "lbl_RealFlow")->text(), QString());  // nothing computed
 
         tooltest::click(child<QPushButton>(tool, "btn_Calc"));
         QVERIFY(balloon->isVisible());
@@ -271,7 +274,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, s("管径太小，超出流速限制：金属管10m/s;非金属管5m/s"));
         QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(slope->text(), s("7.00"));
-        QVERIFY(label->text().startsWith(s("坡度：7.00‰；")));  // the previous answer stays
+        QCOMPARE(label->text(), QString());  // no answer for the flow now typed
         QVERIFY(!tool->isCalcing());
         tool->close();
     }
@@ -295,6 +298,48 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, s("出错"));
         QCOMPARE(boxes.boxes[0].text, s("坡度太小，没有相应的管径，请增大坡度或选择其它管道材质"));
         QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(child<QLabel>(tool, "lbl_RealFlow")->text(), QString());
+        tool->close();
+    }
+
+    // Opened on a main flow that no pipe of the material carries at the main slope: the
+    // error box opens once the tool is on the screen, centred on it, and the result line
+    // shows no number.
+    void errorAtOpeningIsCentredAndShowsNoNumber() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        struct Seen {
+            QString text;
+            QPoint boxCentre, toolCentre;
+            bool toolVisible;
+        };
+        std::vector<Seen> seen;
+        QTimer timer;
+        timer.callOnTimeout([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            if (auto* tool = qobject_cast<TFormPipeCalc*>(box->parentWidget()))
+                seen.push_back({box->text(), box->frameGeometry().center(), tool->frameGeometry().center(),
+                                tool->isVisible()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer.start(10);
+        tooltest::retype(w->findChild<QLineEdit*>("EditFlowArea"), "100000000");
+        const double flowLs = w->session()->data().A_雨水流量_ls;
+        // Beyond the largest diameter of the main material at the main slope.
+        const MaterialRecord m = w->session()->catalogue().ReadMaterialRecord(u(w->findChild<QComboBox*>("cbb_Pipe")->currentText()));
+        const double slope = w->findChild<QLineEdit*>("EditHengGuanPoDu")->text().toDouble();
+        QVERIFY2(flowLs > capacityLs(m, m.nominalDiameters.size() - 1, slope), qPrintable(QString::number(flowLs)));
+
+        auto* tool = tooltest::openTool<TFormPipeCalc>(*w, "menu_PipeCalc");
+        QVERIFY(tool);
+        QTRY_COMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].text, s(kNoDiameterMessage));
+        QVERIFY(seen[0].toolVisible);
+        QVERIFY2((seen[0].boxCentre - seen[0].toolCentre).manhattanLength() <= 4,
+                 qPrintable(QString("box %1,%2 tool %3,%4").arg(seen[0].boxCentre.x()).arg(seen[0].boxCentre.y())
+                                .arg(seen[0].toolCentre.x()).arg(seen[0].toolCentre.y())));
+        QCOMPARE(child<QLabel>(tool, "lbl_RealFlow")->text(), QString());
         tool->close();
     }
 

@@ -39,6 +39,7 @@ private slots:
         s.inputs[InputField::RepeatYear] = "abc";  // invalid texts are kept as they are
         s.pipeIndex = 7;
         s.inputs[InputField::GouKuan] = "";
+        s.lastFolder = "/home/设计/图纸";
         pluvora::app::saveSettings(file, s);
 
         const std::string bytes = pluvora::platform::readFileBytes(file);
@@ -62,6 +63,9 @@ private slots:
         QCOMPARE(back.inputs[InputField::RepeatYear], std::string("abc"));
         QCOMPARE(back.pipeIndex, 7);
         QCOMPARE(back.inputs[InputField::GouKuan], std::string());
+        // The file dialogs' last folder is an option.
+        QVERIFY(text.find("最近文件夹=/home/设计/图纸\r\n") > text.find("[OPTIONS]"));
+        QCOMPARE(back.lastFolder, std::string("/home/设计/图纸"));
     }
 
     // No checked mode: the mode key is not written, so the stored one stays.

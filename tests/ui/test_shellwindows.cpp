@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "BuildSettings.h"
@@ -28,6 +31,7 @@
 #include "app/HelpPictures.h"
 #include "database/FormulaDatabase.h"
 #include "platform/FileIo.h"
+#include "ui/Translations.h"
 #include "ui/UnitAreaDefine.h"
 
 namespace {
@@ -122,25 +126,47 @@ private slots:
         QVERIFY(!w->areaIllustration()->isActiveWindow());
     }
 
-    // Docked at the main window's right edge in the normal size; follows the main window
-    // while visible, stays where it is while hidden.
+    // Beside the main window, on the screen and clear of it: right of the main window when
+    // there is room, as tall as the main window with the picture's proportions (narrower,
+    // proportions kept, when the room is smaller); follows the main window's moves and
+    // resizes while visible, stays where it is while hidden.
     void dockedAndFollowing() {
         auto r = rig();
-        addPicture(*r, s("北京.png"), {640, 480}, Qt::red);
+        const QSize picture(640, 480);
+        addPicture(*r, s("北京.png"), picture, Qt::red);
         auto w = uitest::startWindow(r->paths());
+        const QRect screen = w->screen()->availableGeometry();
+        w->move(screen.topLeft());
         chooseRegion(*w, s("北京"), s("北京"));
         TFormAreaDefine* area = w->areaIllustration();
         QVERIFY(area && area->isVisible());
-        const auto normal = pluvora::app::normalIllustrationSize(screenDpi(*w));
-        QCOMPARE(area->size(), QSize(normal.width, normal.height));
-        auto dockedAt = [&] {
-            const auto p = pluvora::app::illustrationPosition(w->x(), w->y(), w->frameGeometry().width());
-            return QPoint(p.x, p.y);
+        const double dpi = screenDpi(*w);
+        const int minHeight = pluvora::app::scaledByDpi(350, dpi);
+        auto besideAndReadable = [&] {
+            const QRect a = area->frameGeometry(), m = w->frameGeometry();
+            QVERIFY2(screen.contains(a), qPrintable(QString("%1,%2 %3x%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())));
+            QVERIFY(!a.intersects(m));
+            QCOMPARE(a.left(), m.right() + 1);
+            QCOMPARE(a.top(), std::clamp(m.top(), screen.top(), screen.bottom() + 1 - a.height()));
+            // The picture's proportions within a pixel.
+            QVERIFY(std::abs(a.width() * picture.height() - a.height() * picture.width()) <= picture.width());
+            // As tall as the main window (at least the normal height, at most the screen), or as
+            // wide as the room beside it.
+            const int room = screen.right() - m.right();
+            const int opening = std::min(std::max(minHeight, m.height()), screen.height());
+            QVERIFY2(a.height() == opening || a.height() == opening - 1 || a.width() == room || a.width() == room - 1,
+                     qPrintable(QString("%1x%2 room %3 opening %4").arg(a.width()).arg(a.height()).arg(room).arg(opening)));
         };
-        QCOMPARE(area->pos(), dockedAt());
+        besideAndReadable();
 
         w->move(w->pos() + QPoint(37, 21));
-        QTRY_COMPARE(area->pos(), dockedAt());
+        QTRY_COMPARE(area->x(), w->frameGeometry().right() + 1);
+        besideAndReadable();
+
+        // A wider main window: the picture moves out of its way and stays on the screen.
+        w->resize(w->width() + 60, w->height());
+        QTRY_COMPARE(area->x(), w->frameGeometry().right() + 1);
+        besideAndReadable();
 
         chooseRegion(*w, s("河北"), s("石家庄"));
         QVERIFY(!area->isVisible());
@@ -152,7 +178,8 @@ private slots:
         QCOMPARE(area->pos(), hiddenAt);
     }
 
-    // Double clicks toggle between the normal size and the picture's size.
+    // Double clicks toggle between the opening size and the picture's own size, which is
+    // shrunk (proportions kept) to stay on the screen.
     void doubleClickTogglesTheSize() {
         auto r = rig();
         const QSize picture(520, 610);
@@ -165,18 +192,23 @@ private slots:
         auto* image = area->findChild<QWidget*>("Image_AreaDefine");
         QCOMPARE(image->toolTip(), s("双击放大"));
         const double dpi = screenDpi(*area);
-        const auto normal = pluvora::app::normalIllustrationSize(dpi);
-        const QSize full(pluvora::app::scaledByDpi(picture.width(), dpi), pluvora::app::scaledByDpi(picture.height(), dpi));
+        const QRect screen = area->screen()->availableGeometry();
+        QSize full(pluvora::app::scaledByDpi(picture.width(), dpi), pluvora::app::scaledByDpi(picture.height(), dpi));
+        if (full.width() > screen.width() || full.height() > screen.height()) full.scale(screen.size(), Qt::KeepAspectRatio);
+        const QSize opening = area->size();
 
         QTest::mouseDClick(image, Qt::LeftButton);
-        QTRY_COMPARE(area->size(), full);
+        QTRY_VERIFY(area->fullSize());
+        QVERIFY(std::abs(area->width() - full.width()) <= 1 && std::abs(area->height() - full.height()) <= 1);
+        QVERIFY(screen.contains(area->frameGeometry()));
         QTest::mouseDClick(image, Qt::LeftButton);
-        QTRY_COMPARE(area->size(), QSize(normal.width, normal.height));
-        // A city change brings the normal size back.
+        QTRY_COMPARE(area->size(), opening);
+        // A city change brings the opening size back.
         QTest::mouseDClick(image, Qt::LeftButton);
-        QTRY_COMPARE(area->size(), full);
+        QTRY_VERIFY(area->fullSize());
         chooseRegion(*w, s("北京"), s("北京(I区)"));
-        QCOMPARE(area->size(), QSize(normal.width, normal.height));
+        QCOMPARE(area->size(), opening);
+        QVERIFY(!area->fullSize());
     }
 
     // Unchecking the menu item removes the window; checking it makes a new one for the
@@ -287,6 +319,32 @@ private slots:
         QVERIFY(qq && qq->isEnabled());
         qq->trigger();
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl))});
+    }
+
+    // Without a browser (the test platform opens nothing) "加QQ讨论群" says so and gives the
+    // address instead of doing nothing.
+    void qqGroupWithoutBrowserSaysSo() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        uitest::MessageCatcher boxes;
+        w->findChild<QAction*>("menu_QQ")->trigger();
+        QTRY_COMPARE(boxes.boxes.size(), std::size_t(1));
+        QCOMPARE(boxes.boxes[0].text, s("无法打开QQ讨论群网页：系统中没有找到可用的浏览器。\n请自行打开：") +
+                                          QUrl(QString::fromUtf8(pluvora::build::kQqGroupUrl)).toString());
+    }
+
+    // Qt's own Chinese texts are loaded: the standard buttons of a message box read
+    // 保存/不保存/取消 (last in this program: the translation stays installed).
+    void standardButtonsInChinese() {
+        QMessageBox before(QMessageBox::Question, QString(), QString(), QMessageBox::Save | QMessageBox::Discard);
+        QCOMPARE(before.button(QMessageBox::Save)->text(), QString("Save"));
+        QVERIFY(translations::installQtChinese(*qApp));
+        QMessageBox box(QMessageBox::Question, QString(), QString(),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel | QMessageBox::Open);
+        QCOMPARE(box.button(QMessageBox::Save)->text(), s("保存"));
+        QCOMPARE(box.button(QMessageBox::Discard)->text(), s("不保存"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), s("取消"));
+        QCOMPARE(box.button(QMessageBox::Open)->text(), s("打开"));
     }
 };
 

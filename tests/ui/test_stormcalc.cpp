@@ -184,7 +184,8 @@ private slots:
     }
 
     // A first start: settings folder made, drop-downs enabled, mode 1 with its defaults,
-    // and - since the area field starts empty - the balloon at that field.
+    // the area field empty with the focus, an empty report and no error before any input;
+    // the error comes once the user has typed in the field and left it empty.
     void firstStartShowsModeOneAndAsksForTheArea() {
         auto r = rig();
         MessageCatcher boxes;
@@ -214,6 +215,19 @@ private slots:
         QVERIFY(boxes.boxes.empty());
 
         BalloonHint* balloon = w->balloonHint();
+        QVERIFY(!balloon->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editOf(*w, InputField::FlowArea)));
+        QVERIFY(memoText(*w).isEmpty());
+        // A change elsewhere computes again, still without an error for the untouched area.
+        retype(editOf(*w, InputField::StormTime), "10");
+        QVERIFY(!balloon->isVisible());
+        QVERIFY(memoText(*w).isEmpty());
+        QVERIFY(boxes.boxes.empty());
+
+        // Typed in and emptied again: now the field is wrong.
+        retype(editOf(*w, InputField::FlowArea), "1");
+        QVERIFY(!memoText(*w).isEmpty());
+        retype(editOf(*w, InputField::FlowArea), "");
         QVERIFY(balloon->isVisible());
         QCOMPARE(balloon->text(), s("出错：[汇水面积F]数值有误，请检查！"));
         QCOMPARE(balloon->title(), QString());
@@ -938,8 +952,10 @@ private slots:
         QVERIFY(memoText(*w).contains(s("[规范校核]")));
     }
 
-    // "帮助" opens the first manual of the program folder; without one nothing happens.
+    // "帮助" opens the first manual of the program folder; without one, or without a
+    // program to open it, a message says so.
     void helpOpensTheManual() {
+        MessageCatcher boxes;
         uitest::UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         auto r = rig();
@@ -954,6 +970,8 @@ private slots:
         };
         clickHelp();
         QVERIFY(catcher.urls.isEmpty());
+        QTRY_COMPARE(boxes.boxes.size(), std::size_t(1));
+        QVERIFY2(boxes.boxes[0].text.startsWith(s("没有找到软件说明书")), qPrintable(boxes.boxes[0].text));
         QFile manual(r->programDir.filePath(s("软件说明书V2.pdf")));
         QVERIFY(manual.open(QIODevice::WriteOnly));
         manual.close();
@@ -963,7 +981,15 @@ private slots:
         clickHelp();
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first().toLocalFile(), r->programDir.filePath(s("软件说明书V2.pdf")));
+        QCOMPARE(boxes.boxes.size(), std::size_t(1));
         QDesktopServices::unsetUrlHandler("file");
+
+        // No program for the file (the test platform opens nothing): the message names
+        // the manual and where it is.
+        clickHelp();
+        QTRY_COMPARE(boxes.boxes.size(), std::size_t(2));
+        QCOMPARE(boxes.boxes[1].text, s("无法打开软件说明书：系统中没有找到可用的PDF阅读器。\n请自行打开：") +
+                                          QDir::toNativeSeparators(r->programDir.filePath(s("软件说明书V2.pdf"))));
     }
 
     // "退出" closes the window, saving the settings.
@@ -1055,7 +1081,9 @@ private slots:
             return text->isVisible() && text->width() >= fm.horizontalAdvance(text->text()) &&
                    balloon->geometry().contains(text->geometry().translated(balloon->pos()));
         };
-        QVERIFY(balloon->isVisible());  // the empty area, at start-up
+        retype(editOf(*w, InputField::FlowArea), "1");
+        retype(editOf(*w, InputField::FlowArea), "");  // the area typed empty
+        QVERIFY(balloon->isVisible());
         QCOMPARE(balloon->text(), s("出错：[汇水面积F]数值有误，请检查！"));
         QVERIFY(fits());
         const QSize shortSize = balloon->size();
@@ -1104,6 +1132,43 @@ private slots:
         }
         const QString marker = s(" [按P-t自动选择]");
         QCOMPARE(label->text().endsWith(marker), notice.endsWith(marker));
+    }
+
+    // In a wider window the notice line takes the room: the whole text, no tool tip, still
+    // before the check box and "我有新公式" at the group's right edge; back in the
+    // narrowest window a text that does not fit is shortened and its tool tip is the whole.
+    void noticeTakesTheRoomOfAWiderWindow() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        chooseRegion(*w, "bj", "bj");
+        const QString notice = QString::fromStdString(expected(*w, {"北京", "北京", CalcMode::RoofSingle, {}}).notice);
+        QVERIFY(notice.endsWith(s(" [按P-t自动选择]")));
+        auto* label = w->findChild<QLabel*>("Label_Notice");
+        auto* check = w->findChild<QCheckBox*>("chk_ShowMainFOnly");
+        auto* newFormula = w->findChild<QLabel*>("LabelNewFormula");
+        auto* group = w->findChild<QGroupBox*>("GroupBoxTop");
+        const QFontMetrics fm(label->font());
+        auto rowInOrder = [&] {
+            QVERIFY(fm.horizontalAdvance(label->text()) <= label->contentsRect().width());
+            QVERIFY(label->geometry().right() < check->geometry().left());
+            QVERIFY(check->geometry().right() < newFormula->geometry().left());
+            QVERIFY(newFormula->geometry().right() < group->width());
+            QVERIFY(check->width() >= check->sizeHint().width());
+        };
+        w->resize(w->width() + 200, w->height());
+        QTRY_COMPARE(label->text(), notice);
+        QVERIFY(label->toolTip().isEmpty());
+        rowInOrder();
+
+        w->resize(0, 0);
+        QTRY_COMPARE(w->centralWidget()->width(), 459);
+        rowInOrder();
+        if (fm.horizontalAdvance(notice) > label->contentsRect().width()) {
+            QVERIFY(label->text() != notice);
+            QCOMPARE(label->toolTip(), notice);
+        } else {
+            QCOMPARE(label->text(), notice);
+        }
     }
 
     // A database of another version ends the program silently.
