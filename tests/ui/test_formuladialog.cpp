@@ -331,6 +331,7 @@ private slots:
         {
             auto r = rig();
             {
+                QVERIFY(QDir().mkpath(r->paths().settingsFolder));
                 pluvora::platform::IniFile ini((r->paths().settingsFolder + "/options.ini").toStdString());
                 ini.writeString("NETWORK", "共享地址", "http://127.0.0.1:9/upload.php");
                 ini.save();

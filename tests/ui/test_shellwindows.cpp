@@ -334,7 +334,7 @@ private slots:
     }
 
     // Qt's own Chinese texts are loaded: the standard buttons of a message box read
-    // 保存/不保存/取消 (last in this program: the translation stays installed).
+    // 保存/丢弃/取消/打开 (last in this program: the translation stays installed).
     void standardButtonsInChinese() {
         QMessageBox before(QMessageBox::Question, QString(), QString(), QMessageBox::Save | QMessageBox::Discard);
         QCOMPARE(before.button(QMessageBox::Save)->text(), QString("Save"));
@@ -342,7 +342,7 @@ private slots:
         QMessageBox box(QMessageBox::Question, QString(), QString(),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel | QMessageBox::Open);
         QCOMPARE(box.button(QMessageBox::Save)->text(), s("保存"));
-        QCOMPARE(box.button(QMessageBox::Discard)->text(), s("不保存"));
+        QCOMPARE(box.button(QMessageBox::Discard)->text(), s("丢弃"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), s("取消"));
         QCOMPARE(box.button(QMessageBox::Open)->text(), s("打开"));
     }
