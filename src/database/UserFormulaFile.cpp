@@ -232,8 +232,17 @@ void UserFormulaFile::load() {
     finalBreak_ = true;
     if (!exists()) return;
     platform::DecodedText text;
+    std::string bytes;
     try {
-        text = platform::decodeText(platform::readFileBytes(path_));
+        bytes = platform::readFileBytes(path_);
+    } catch (const platform::FileError& e) {
+        // Not a file that can be read (a folder, a FIFO, no permission): what the system
+        // found, with the path; no advice about the encoding.
+        loadFailed_ = true;
+        throw UserFormulaFileError(std::string("无法读取") + kUserFormulaFileName + "：" + e.what());
+    }
+    try {
+        text = platform::decodeText(bytes);
     } catch (const std::exception& e) {
         loadFailed_ = true;
         throw UserFormulaFileError(std::string("无法读取") + kUserFormulaFileName +

@@ -67,8 +67,22 @@ std::string readFileBytes(const fs::path& path) {
         if (code == EISDIR) return FileError("这是文件夹，不是文件", path, code);
         return FileError("无法读取文件", path, code);
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO for reading would wait for a writer for ever. What
+    // is opened is then checked to be a regular file before a byte is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        throw fail(code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) throw fail(EISDIR);
+        throw FileError("不是普通文件，不能读取", path);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string bytes;
     std::vector<char> buf(64 * 1024);
     while (true) {
@@ -88,8 +102,16 @@ std::string readFileBytes(const fs::path& path) {
 
 void writeFileAtomically(const fs::path& requested, std::string_view bytes) {
     const fs::path path = linkedFile(requested);
+    // Only a regular file is replaced, and only one that may be written: the rename would
+    // put a regular file in place of a device node or a FIFO, and over a read-only file.
+    if (struct stat st {}; ::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw FileError("这是文件夹，不是文件", path, EISDIR);
+        if (!S_ISREG(st.st_mode)) throw FileError("不是普通文件，不能写入", path);
+        if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
+            throw FileError("文件是只读的，不能覆盖", path);
+    }
     fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + path.filename().string() + "." + std::string(kTempMark) + "XXXXXX")).string();
+    std::string tmpl = (dir / ("." + path.filename().string() + "." + std::string(kTempMark) + ownerTag() + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -122,7 +144,7 @@ void writeFileAtomically(const fs::path& requested, std::string_view bytes) {
 
 fs::path createUniqueTempFile(std::string_view prefix) {
     const fs::path dir = fs::temp_directory_path();
-    std::string tmpl = (dir / (std::string(kTempMark) + std::string(prefix) + "XXXXXX")).string();
+    std::string tmpl = (dir / (std::string(kTempMark) + std::string(prefix) + ownerTag() + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
@@ -133,7 +155,7 @@ fs::path createUniqueTempFile(std::string_view prefix) {
 
 fs::path createUniqueTempFolder(std::string_view prefix) {
     const fs::path dir = fs::temp_directory_path();
-    std::string tmpl = (dir / (std::string(kTempMark) + std::string(prefix) + "XXXXXX")).string();
+    std::string tmpl = (dir / (std::string(kTempMark) + std::string(prefix) + ownerTag() + "XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) throw FileError("无法创建临时文件夹", dir, errno);

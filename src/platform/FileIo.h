@@ -25,14 +25,17 @@ private:
     int code_ = 0;
 };
 
-// Reads the whole file as bytes. Throws FileError if it cannot be read.
+// Reads the whole file as bytes. Only a regular file is read: a FIFO, a device or a socket
+// is refused at once (never waited on). Throws FileError if it cannot be read.
 std::string readFileBytes(const std::filesystem::path& path);
 
 // Writes bytes to a temporary file beside the target (".<name>.<mark>…", see
 // platform/TempFiles.h), flushes it to disk and renames it
 // over the target, so a crash never leaves a half-written file. A target that is a
 // symbolic link is written through: the file it names (following links in turn) is
-// replaced the same way, beside itself, and the link stays. Throws FileError.
+// replaced the same way, beside itself, and the link stays. Only a regular file is
+// replaced: a target that is a device, a FIFO, a socket or a folder is refused, and so is a
+// read-only file (no write permission); a new name is made. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The file a path finally names: a symbolic link is followed (a relative one from the

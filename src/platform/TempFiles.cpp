@@ -1,10 +1,13 @@
 #include "platform/TempFiles.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -19,10 +22,34 @@ bool isOwnTempName(std::string_view name) {
     return at != std::string_view::npos && at > 1 && name[at - 1] == '.' && at + kTempMark.size() < name.size();
 }
 
-fs::file_time_type processStartTime() {
-    // /proc/self/stat field 22: start time in clock ticks after boot; /proc/stat "btime":
+std::string ownerTag() { return "@" + std::to_string(::getpid()) + "."; }
+
+std::optional<long long> tempNameOwner(std::string_view name) {
+    // "…@<pid>.XXXXXX": the six characters mkstemp or mkdtemp chose, the owner before them.
+    constexpr std::size_t kRandom = 6;
+    if (!isOwnTempName(name) || name.size() < kRandom + 3) return std::nullopt;
+    const std::string_view head = name.substr(0, name.size() - kRandom);
+    if (head.back() != '.') return std::nullopt;
+    const auto at = head.rfind('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = head.substr(at + 1, head.size() - at - 2);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    long long pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0) return std::nullopt;
+    return pid;
+}
+
+fs::file_time_type processStartTime() { return processStartTime(::getpid()).value_or(fs::file_time_type::clock::now()); }
+
+std::optional<fs::file_time_type> processStartTime(long long pid) {
+    // /proc/<pid>/stat field 22: start time in clock ticks after boot; /proc/stat "btime":
     // the boot in seconds of the epoch.
-    std::ifstream statFile("/proc/self/stat");
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!statFile) return std::nullopt;
     std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
     const auto close = stat.rfind(')');  // the program name may hold blanks and brackets
     long long startTicks = -1;
@@ -41,7 +68,7 @@ fs::file_time_type processStartTime() {
             break;
         }
     const auto now = fs::file_time_type::clock::now();
-    if (startTicks < 0 || bootSeconds < 0) return now;  // unknown: only older than now
+    if (startTicks < 0 || bootSeconds < 0) return std::nullopt;
     const long ticks = ::sysconf(_SC_CLK_TCK);
     const auto start = std::chrono::system_clock::time_point(std::chrono::seconds(bootSeconds)) +
                        std::chrono::milliseconds(startTicks * 1000 / (ticks > 0 ? ticks : 100));
@@ -49,6 +76,20 @@ fs::file_time_type processStartTime() {
     const auto sinceStart = std::chrono::system_clock::now() - start + std::chrono::seconds(1);
     return now - std::chrono::duration_cast<fs::file_time_type::duration>(sinceStart);
 }
+
+namespace {
+
+// Whether the name's owner may still be writing it: the process is alive and started
+// before the entry was last changed (a later process under a reused number is another).
+bool ownerRunning(long long pid, fs::file_time_type changed) {
+    if (pid == ::getpid()) return true;
+    if (pid > std::numeric_limits<pid_t>::max()) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    const auto started = processStartTime(pid);
+    return !started || *started <= changed;
+}
+
+}  // namespace
 
 std::vector<fs::path> removeStaleTempFiles(const std::vector<fs::path>& folders, fs::file_time_type before) {
     std::vector<fs::path> places = folders;
@@ -65,7 +106,14 @@ std::vector<fs::path> removeStaleTempFiles(const std::vector<fs::path>& folders,
             struct stat st {};
             if (::lstat(p.c_str(), &st) != 0) continue;
             const auto changed = fs::last_write_time(p, ec);
-            if (ec || changed >= before) continue;
+            if (ec) continue;
+            // A name that carries its owner's process: kept while the owner runs, removed
+            // once it is gone, whatever its age. Other names: only those older than `before`.
+            if (const auto owner = tempNameOwner(p.filename().string())) {
+                if (ownerRunning(*owner, changed)) continue;
+            } else if (changed >= before) {
+                continue;
+            }
             // Only the user's own entries (the temporary folder is shared).
             if (st.st_uid != ::getuid()) continue;
             std::error_code removeError;

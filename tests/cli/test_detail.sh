@@ -62,21 +62,23 @@ printf 'hello\r\n' > "$dir/other.txt"
 head -c 300 /dev/urandom > "$dir/random.bin"
 : > "$dir/empty.txt"
 for f in other.txt random.bin empty.txt; do
-    err=$("$CLI" detail "$dir/$f" --province 北京 --city 北京 2>&1 >/dev/null)
+    err=$(timeout 10 "$CLI" detail "$dir/$f" --province 北京 --city 北京 2>&1 >/dev/null)
     check "refused $f: exit 1" 1 $?
     check "refused $f: message" "该文件不是室外详细计算数据文件！！" "$err"
 done
 
 # Data files that are missing, a folder, or whose lines do not fit together say what is wrong.
 mkdir "$dir/folder.txt"
+mkfifo "$dir/fifo.txt"
 gbk "室外详细计算文件，版本号1.10，example.invalid" "管段编号,1-2,2-3" "管段长度m,100.00" > "$dir/short.txt"
 while IFS='|' read -r f expected; do
-    err=$("$CLI" detail "$dir/$f" --province 北京 --city 北京 2>&1 >/dev/null)
+    err=$(timeout 10 "$CLI" detail "$dir/$f" --province 北京 --city 北京 2>&1 >/dev/null)
     check "refused $f: exit 1" 1 $?
     check "refused $f: message" "$(eval "printf '%s' \"$expected\"")" "$err"
 done <<'CASES'
 nope.txt|文件不存在：$dir/nope.txt（No such file or directory）
 folder.txt|这是文件夹，不是文件：$dir/folder.txt（Is a directory）
+fifo.txt|不是普通文件，不能读取：$dir/fifo.txt
 short.txt|数据文件有误：第3行\"管段长度m\"有2个字段，第2行\"管段编号\"有3个字段，各列的字段数应相同！
 CASES
 

@@ -39,7 +39,7 @@ expect() {  # expect NAME PATTERN MESSAGE: the message matches the pattern (grep
 
 # writer|target name|command (the target is $1)|refusal in a read-only folder|of a folder as target|on a full disk
 # (@ stands for the target's folder)
-writers='user formula|自定义暴雨强度公式.txt|user_formula "$(dirname "$1")"|出错：无法写入自定义暴雨强度公式.txt：文件夹不存在：@/pluvora（No such file or directory）|出错：无法读取自定义暴雨强度公式.txt，.*\(这是文件夹，不是文件：@/自定义暴雨强度公式.txt（Is a directory）\)|出错：无法写入自定义暴雨强度公式.txt：无法写入文件：@/自定义暴雨强度公式.txt（No space left on device）
+writers='user formula|自定义暴雨强度公式.txt|user_formula "$(dirname "$1")"|出错：无法写入自定义暴雨强度公式.txt：文件夹不存在：@/pluvora（No such file or directory）|出错：无法读取自定义暴雨强度公式.txt：这是文件夹，不是文件：@/自定义暴雨强度公式.txt（Is a directory）|出错：无法写入自定义暴雨强度公式.txt：无法写入文件：@/自定义暴雨强度公式.txt（No space left on device）
 data file|data.txt|detail --out "$1"|数据未保存：文件夹不可写入：@（Permission denied）|数据未保存：这是文件夹，不是文件：@/data.txt（Is a directory）|数据未保存：无法写入文件：@/data.txt（No space left on device）
 workbook|book.xlsx|detail --xlsx "$1"|创建文件不成功，文件夹不可写入：@（Permission denied）|创建文件不成功，这是文件夹，不是文件：@/book.xlsx（Is a directory）|创建文件不成功，无法写入文件：@/book.xlsx（No space left on device）'
 
@@ -62,6 +62,29 @@ while IFS='|' read -r what name run readonly_message folder_message full_message
     expect "$what, target is a folder: message" "${folder_message//@/$case_dir}" "$err"
     check "$what, target is a folder: folder kept" kept "$(cat "$case_dir/$name/inside.txt")"
     check "$what, target is a folder: nothing beside it" "$name" "$(ls -A "$case_dir")"
+
+    # A read-only file (0444) in a writable folder: refused with the file named, kept as it was.
+    write "$case_dir/$name" >/dev/null 2>&1
+    check "$what, read-only file: first write" 0 $?
+    before=$(md5sum < "$case_dir/$name")
+    chmod 444 "$case_dir/$name"
+    err=$(write "$case_dir/$name" 2>&1 >/dev/null)
+    check "$what, read-only file: exit 1" 1 $?
+    check "$what, read-only file: message names it" 1 "$(printf '%s' "$err" | grep -cF "文件是只读的，不能覆盖：$case_dir/$name")"
+    check "$what, read-only file: kept" "$before 444" "$(md5sum < "$case_dir/$name") $(stat -c %a "$case_dir/$name")"
+    check "$what, read-only file: nothing beside it" "$name" "$(ls -A "$case_dir")"
+    rm -f "$case_dir/$name"
+
+    # A symbolic link to a FIFO: refused at once (neither waited on nor replaced by a file).
+    mkfifo "$case_dir/fifo"
+    ln -s fifo "$case_dir/$name"
+    export -f detail user_formula write
+    export CLI dir
+    err=$(timeout 10 bash -c 'write "$0"' "$case_dir/$name" 2>&1 >/dev/null)
+    check "$what, link to a FIFO: exit 1" 1 $?
+    check "$what, link to a FIFO: message names it" 1 "$(printf '%s' "$err" | grep -cF "不是普通文件，不能")"
+    check "$what, link to a FIFO: still a FIFO" fifo "$(stat -c %F "$case_dir/fifo" | grep -o fifo)"
+    rm -f "$case_dir/$name" "$case_dir/fifo"
 
     # A full disk: the previous file, written by the same command, stays as it was.
     if [ -n "$full" ]; then

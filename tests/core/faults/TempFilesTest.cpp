@@ -102,11 +102,9 @@ TEST_F(StaleTempFiles, AWriteEndedByASignalIsCleanedUpAtTheNextStart) {
     EXPECT_TRUE(isOwnTempName(leftover)) << leftover;
     EXPECT_EQ(leftover.rfind(".options.ini.", 0), 0u) << leftover;
 
-    // The leftover was made after this process started: a start now keeps it; the next
-    // start (any time after it) removes it and leaves the settings file.
-    EXPECT_TRUE(removeStaleTempFiles({program}).empty());
-    EXPECT_EQ(names(program).size(), 2u);
-    const auto removed = removeStaleTempFiles({program}, fs::file_time_type::clock::now() + 1s);
+    // The leftover was made after this process started, by a process that is gone: a start
+    // now removes it and leaves the settings file.
+    const auto removed = removeStaleTempFiles({program});
     EXPECT_EQ(removed, std::vector<fs::path>{program / leftover});
     EXPECT_EQ(names(program), std::set<std::string>{"options.ini"});
     EXPECT_EQ(readFileBytes(program / "options.ini"), "[OPTIONS]\r\n");
