@@ -1,9 +1,11 @@
 // Sharing a new formula with the maintainers: the attachment list of the formula dialog,
 // and the share itself. A share packs a message, the formula's source, the attached files
-// and the user formula lines into a zip archive in the staging folder "formula_share" of
-// the temporary folder and hands it to an upload (the program's is an HTTP multipart POST
-// to the upload address, made by the window); the staging folder is removed again
-// whatever happens.
+// and the user formula lines into a zip archive in a staging folder of its own, made anew
+// in the temporary folder with the owner's rights only ("pluvora-tmp-formula_share@<pid>."
+// and six characters the system picks, see platform/TempFiles.h), and hands it to an upload
+// (the program's is an HTTP multipart POST to the upload address, made by the window); the
+// staging folder is removed again whatever happens. No other user can take or fill the
+// folder beforehand, and two shares never meet in one.
 //
 // The staging folder holds:
 //   信息.txt   GBK text, CR LF lines: "留言=" message, "出处=" source, then every user
@@ -23,6 +25,12 @@
 namespace pluvora::app {
 
 inline constexpr const char* kShareFolderName = "formula_share";
+// The longest answer of the upload server that is read: 64 KiB. The answer is shown in a
+// message box; a confirmation or an error page is far shorter, and a longer one is no
+// answer to show (reading stops there instead of buffering whatever the server sends).
+inline constexpr std::size_t kMaxUploadAnswerBytes = 64 * 1024;
+// The message for an answer longer than kMaxUploadAnswerBytes.
+std::string answerTooLongMessage();
 inline constexpr const char* kShareInfoFileName = "信息.txt";
 inline constexpr int kFirstArchiveNumber = 1000;
 inline constexpr int kLastArchiveNumber = 9998;
@@ -50,23 +58,24 @@ struct ShareRequest {
     std::vector<std::string> userFormulaLines;        // as stored after the add or modify
 };
 
-// The text of 信息.txt (UTF-8; written as GBK).
+// The text of 信息.txt (UTF-8; written as GBK). A message or source holding a line break
+// (CR or LF) or a NUL throws std::invalid_argument naming the field: each item is one line.
 std::string shareInfoText(const ShareRequest& request);
 
-// The staging folder in a temporary folder.
+// The fixed staging folder of earlier versions in a temporary folder (removed when found).
 std::filesystem::path shareFolder(const std::filesystem::path& tempFolder);
 // A random archive number from 1000 to 9998.
 int randomArchiveNumber();
 
-// Steps up to the archive: removes a left-over staging folder, makes it anew, writes the
+// Steps up to the archive: makes a new private staging folder in tempFolder, writes the
 // information file, copies the attachments and packs the folder's files into
-// "<archiveNumber>.zip" inside it. Returns the archive's path. Throws std::exception with
-// the message to show after "出错：" (the staging folder may then be left for the caller
-// to remove).
+// "<archiveNumber>.zip" inside it. Returns the archive's path (its folder is the staging
+// folder). Throws std::exception with the message to show after "出错：", the staging
+// folder removed.
 std::filesystem::path prepareShareArchive(const std::filesystem::path& tempFolder, const ShareRequest& request,
                                           int archiveNumber);
-// Removes the staging folder with everything in it; never throws.
-void removeShareFolder(const std::filesystem::path& tempFolder) noexcept;
+// Removes a staging folder with everything in it; never throws.
+void removeStagingFolder(const std::filesystem::path& staging) noexcept;
 
 // What an upload gave: the server's answer (read as UTF-8; any content, an error page
 // too), a failure with its message, or the user's cancel.
@@ -77,7 +86,8 @@ struct UploadAnswer {
 };
 using UploadFunction = std::function<UploadAnswer(const std::filesystem::path& archive)>;
 
-// What the window shows after a share: the answer in a box "信息", or "出错：" + message
+// What the window shows after a share: the answer in a box "信息" (one longer than
+// kMaxUploadAnswerBytes is an error with answerTooLongMessage()), or "出错：" + message
 // in a box "错误", or nothing after a cancel.
 struct ShareOutcome {
     enum class Kind { Answer, Error, Cancelled };

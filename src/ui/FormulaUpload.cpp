@@ -14,6 +14,7 @@
 
 using pluvora::app::UploadAnswer;
 
+
 UploadAnswer uploadShareArchive(QWidget* parent, const QString& archivePath, const QUrl& url, int timeoutMs) {
     auto* archive = new QFile(archivePath);
     if (!archive->open(QIODevice::ReadOnly)) {
@@ -48,6 +49,15 @@ UploadAnswer uploadShareArchive(QWidget* parent, const QString& archivePath, con
 
     bool cancelled = false;
     bool timedOut = false;
+    // The answer is read up to its limit (app/FormulaShare.h), never buffered beyond it.
+    bool tooLong = false;
+    reply->setReadBufferSize(static_cast<qint64>(pluvora::app::kMaxUploadAnswerBytes) + 1);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (reply->bytesAvailable() > static_cast<qint64>(pluvora::app::kMaxUploadAnswerBytes)) {
+            tooLong = true;
+            reply->abort();
+        }
+    });
     QTimer idle;
     idle.setSingleShot(true);
     idle.setTimerType(Qt::PreciseTimer);
@@ -81,6 +91,9 @@ UploadAnswer uploadShareArchive(QWidget* parent, const QString& archivePath, con
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (cancelled) {
         answer.kind = UploadAnswer::Kind::Cancelled;
+    } else if (tooLong) {
+        answer.kind = UploadAnswer::Kind::Failure;
+        answer.text = pluvora::app::answerTooLongMessage();
     } else if (timedOut) {
         answer.kind = UploadAnswer::Kind::Failure;
         answer.text = QString::fromUtf8("服务器在%1秒内没有应答，上传已停止！")
