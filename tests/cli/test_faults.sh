@@ -64,6 +64,7 @@ while IFS='|' read -r what name run readonly_message folder_message full_message
     check "$what, target is a folder: nothing beside it" "$name" "$(ls -A "$case_dir")"
 
     # A read-only file (0444) in a writable folder: refused with the file named, kept as it was.
+    rm -rf "${case_dir:?}/$name"
     write "$case_dir/$name" >/dev/null 2>&1
     check "$what, read-only file: first write" 0 $?
     before=$(md5sum < "$case_dir/$name")
