@@ -152,13 +152,9 @@ DesignStormOutcome computeDesignStorm(CalcSession& session, const DesignStormReq
     idf.city = request.city;
     idf.formulaEntry = request.formulaEntry;
     idf.mainFormulaOnly = request.mainFormulaOnly;
-    idf.returnPeriodsText = numberText(out.P_years);
-    idf.durationsText.clear();
-    for (int k = 1; k <= N; ++k) {
-        if (k > 1) idf.durationsText += ',';
-        idf.durationsText += numberText(out.step_min * k);
-    }
-    const IdfOutcome curves = computeIdfCurves(session, idf);
+    std::vector<double> windows(static_cast<std::size_t>(N));
+    for (int k = 1; k <= N; ++k) windows[static_cast<std::size_t>(k - 1)] = out.step_min * k;
+    const IdfOutcome curves = computeIdfCurves(session, idf, {out.P_years}, std::move(windows));
     if (curves.inputError) {
         out.failure = curves.inputError->message;
         return out;

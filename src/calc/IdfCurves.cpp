@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 #include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
@@ -10,6 +11,7 @@
 #include "database/CityFormulaList.h"
 #include "database/FormulaDatabase.h"
 #include "formula/FormulaText.h"
+#include "formula/UnitFormula.h"
 #include "text/Number.h"
 #include "text/Text.h"
 
@@ -87,8 +89,7 @@ public:
             case FormulaChoice::Outcome::Formula: break;
             }
             TFormulaObject& f = *choice.formula;
-            BuildFormulaText(f);
-            const double q = evaluateFormulaIntensity(f, P, t).q_lsha;
+            const double q = evaluateFormulaIntensity(programOf(f), f.Formula_Type, P, t).q_lsha;
             point.q_lsha = q;
             point.formula = entryText(choice);
         } catch (const std::exception& e) {
@@ -100,6 +101,32 @@ public:
     }
 
 private:
+    // The calculation text read once per distinct text: a curve or a storm evaluates one
+    // formula at many durations.
+    // A record of the list keeps its coefficients from point to point: its text is built and
+    // read once; the working copy (interpolated, or with coefficients computed from P and t)
+    // is built anew each time.
+    const FormulaProgram& programOf(TFormulaObject& f) {
+        if (&f != &working_) {
+            auto it = records_.find(&f);
+            if (it == records_.end()) {
+                BuildFormulaText(f);
+                it = records_.emplace(&f, FormulaProgram(f.A_计算公式)).first;
+            }
+            return it->second;
+        }
+        BuildFormulaText(f);
+        return programOf(f.A_计算公式);
+    }
+    const FormulaProgram& programOf(const std::string& calcText) {
+        auto it = programs_.find(calcText);
+        if (it == programs_.end()) {
+            if (programs_.size() >= 256) programs_.clear();  // texts that change with t: keep it small
+            it = programs_.emplace(calcText, FormulaProgram(calcText)).first;
+        }
+        return it->second;
+    }
+
     std::string entryText(const FormulaChoice& choice) const {
         if (choice.lastEntryText) return *choice.lastEntryText;
         const int entry = choice.entry >= 0 ? choice.entry : selected_;
@@ -111,6 +138,8 @@ private:
     database::FormulaDatabase& db_;
     database::CityFormulaList list_;
     TFormulaObject working_;
+    std::unordered_map<std::string, FormulaProgram> programs_;
+    std::unordered_map<const TFormulaObject*, FormulaProgram> records_;
     bool mainOnly_ = false;
     int selected_ = -1;
 };
@@ -142,6 +171,15 @@ IdfOutcome computeIdfCurves(CalcSession& session, const IdfRequest& request) {
         return out;
     if ((out.inputError = readIdfList(request.durationsText, IdfInputError::List::Durations, out.durations)))
         return out;
+    return computeIdfCurves(session, request, std::move(out.returnPeriods), std::move(out.durations));
+}
+
+IdfOutcome computeIdfCurves(CalcSession& session, const IdfRequest& request, std::vector<double> returnPeriods,
+                            std::vector<double> durations) {
+    IdfOutcome out;
+    out.title = std::string(kIdfCaption) + " — " + request.province + " " + request.city;
+    out.returnPeriods = std::move(returnPeriods);
+    out.durations = std::move(durations);
 
     database::CityFormulaList list;
     try {
@@ -163,6 +201,7 @@ IdfOutcome computeIdfCurves(CalcSession& session, const IdfRequest& request) {
         IdfSeries series;
         series.P_years = P;
         series.label = idfSeriesLabel(P);
+        series.points.reserve(out.durations.size());
         for (double t : out.durations) series.points.push_back(calculator.at(P, t));
         out.series.push_back(std::move(series));
     }

@@ -94,6 +94,12 @@ std::optional<IdfInputError> readIdfList(const std::string& text, IdfInputError:
 // (current city, selection, record) is left as it was.
 IdfOutcome computeIdfCurves(CalcSession& session, const IdfRequest& request);
 
+// The same for lists already read (each ascending, every value > 0, as readIdfList leaves
+// them): the request's two list texts are not read. For callers that make long lists of
+// durations (a design storm: one per window length).
+IdfOutcome computeIdfCurves(CalcSession& session, const IdfRequest& request, std::vector<double> returnPeriods,
+                            std::vector<double> durations);
+
 // q as the calculation report prints it: rounded to 3 decimals, then "%g".
 std::string idfNumberText(double value);
 // "P=5年".

@@ -29,6 +29,14 @@ Intensity evaluateFormulaIntensity(TFormulaObject& f, double P, double t) {
     return i;
 }
 
+Intensity evaluateFormulaIntensity(const FormulaProgram& program, std::int32_t unitBits, double P, double t) {
+    const Intensity i = intensityOfUnitValue(program.at(P, t), unitBits);
+    requireFinite(i.q_lsha);
+    requireFinite(i.i_mmMin);
+    requireFinite(i.i_mmH);
+    return i;
+}
+
 RainFlow rainFlowOf(const Intensity& intensity, double k, double psi, double area_m2) {
     RainFlow f;
     f.intensity = intensity;

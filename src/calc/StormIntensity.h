@@ -11,6 +11,7 @@
 #include "calc/TAllData.h"
 #include "calc/Units.h"
 #include "formula/TFormulaObject.h"
+#include "formula/UnitFormula.h"
 #include "text/Text.h"
 
 namespace pluvora::calc {
@@ -20,6 +21,11 @@ namespace pluvora::calc {
 // formula without unit bits counting as L/s·ha. Throws the evaluator's errors, and its
 // floating-point messages for a value that is no finite number.
 Intensity evaluateFormulaIntensity(TFormulaObject& formula, double P_years, double t_min);
+
+// The same from a calculation text read once (FormulaProgram), for many points of one
+// formula; unitBits are the formula's Formula_Type. The record is left as it is.
+Intensity evaluateFormulaIntensity(const FormulaProgram& program, std::int32_t unitBits, double P_years,
+                                   double t_min);
 
 // The rain flow of a catchment.
 struct RainFlow {

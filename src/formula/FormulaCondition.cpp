@@ -1,5 +1,8 @@
 #include "formula/FormulaCondition.h"
 
+#include <functional>
+#include <unordered_map>
+
 #include "text/Number.h"
 #include "text/Text.h"
 
@@ -67,8 +70,27 @@ bool conditionParses(std::string_view condition, std::string* error) {
     }
 }
 
+namespace {
+
+// The pieces of a condition text, read once per text and thread: the formula choice asks
+// the same few conditions at every point of a curve or a storm. A text that cannot be
+// read is not kept (it throws again each time).
+const std::vector<ConditionPiece>& piecesOf(std::string_view condition) {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    thread_local std::unordered_map<std::string, std::vector<ConditionPiece>, Hash, std::equal_to<>> read;
+    if (auto it = read.find(condition); it != read.end()) return it->second;
+    std::vector<ConditionPiece> pieces = parseCondition(condition);
+    if (read.size() >= 1024) read.clear();
+    return read.emplace(std::string(condition), std::move(pieces)).first->second;
+}
+
+}  // namespace
+
 bool conditionHolds(std::string_view condition, double P, double t) {
-    const auto pieces = parseCondition(condition);
+    const auto& pieces = piecesOf(condition);
     std::size_t count = 0;
     for (const auto& piece : pieces) {
         if (piece.pOp != CompareOp::None && compare(piece.pOp, P, piece.number)) ++count;

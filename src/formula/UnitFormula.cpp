@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 
+#include "formula/FormulaText.h"
+#include "text/Number.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -218,4 +221,105 @@ double TFormula::Calc(std::string_view AFormulaStr) const {
     } catch (const std::exception& e) {
         throw FormulaError(e.what());
     }
+}
+
+namespace {
+
+bool isPLetter(char c) { return c == 'p' || c == 'P'; }
+bool isTLetter(char c) { return c == 't' || c == 'T'; }
+
+// The number the general text of v stands for (15 significant digits): whole numbers of
+// fewer digits are their own text.
+double generalValue(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return v;
+    const std::string s = pluvora::text::FormatGeneral(v);
+    double back = 0;
+    std::from_chars(s.data(), s.data() + s.size(), back);
+    return back;
+}
+
+}  // namespace
+
+FormulaProgram::FormulaProgram(std::string_view calcText) : text_(calcText) {
+    if (text_.empty()) return;
+    leadingSign_ = text_.front() == '+' || text_.front() == '-';
+    TFormula::PostfixList list;
+    reader_.ToPostfix(list, text_, leadingSign_);
+    steps_.reserve(list.tokens.size());
+    for (const TFormula::Token& token : list.tokens) {
+        Step step{Kind::Operator, token.op, 0, {}};
+        if (token.op == 0 || token.op == '(') {
+            // An operand; an unclosed "(" left in the list is read as one (and fails) as Calc does.
+            const std::string operand =
+                token.op != 0 ? std::string(1, token.op) : list.operandChars.substr(token.begin, token.length);
+            if (operand.size() == 1 && isPLetter(operand[0])) {
+                step.kind = Kind::P;
+            } else if (operand.size() == 1 && isTLetter(operand[0])) {
+                step.kind = Kind::T;
+            } else {
+                bool letters = false;
+                for (char c : operand) letters = letters || isPLetter(c) || isTLetter(c);
+                step.kind = Kind::Text;
+                step.text = operand;
+                if (!letters) {
+                    try {
+                        step.value = reader_.ParseOperand(operand);
+                        step.kind = Kind::Number;
+                        step.text.clear();
+                    } catch (const FormulaError&) {
+                        // left as text: it fails where Calc would fail, in the same order
+                    }
+                }
+            }
+        }
+        steps_.push_back(std::move(step));
+    }
+}
+
+double FormulaProgram::at(double P, double t) const {
+    // Values whose text would change the text's shape (a sign in front, INF, NAN) take the
+    // long way through the text.
+    const bool plain = std::isfinite(P) && std::isfinite(t) && P >= 0 && t >= 0;
+    if (text_.empty() || !plain) return TFormula().Calc(WritePAndT(text_, P, t));
+    try {
+        return evaluate(generalValue(P), generalValue(t));
+    } catch (const FormulaError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw FormulaError(e.what());
+    }
+}
+
+double FormulaProgram::evaluate(double P, double t) const {
+    auto operandValue = [&](const Step& s) {
+        switch (s.kind) {
+        case Kind::Number: return s.value;
+        case Kind::P: return P;
+        case Kind::T: return t;
+        default: {
+            std::string withValues = WritePAndT(s.text, P, t);
+            return reader_.ParseOperand(withValues);
+        }
+        }
+    };
+    if (steps_.size() == 1) return operandValue(steps_.front());
+    double values[64];
+    std::vector<double> more;
+    const bool small = steps_.size() <= 64;
+    if (!small) more.resize(steps_.size());
+    double* stack = small ? values : more.data();
+    std::size_t depth = 0;
+    double result = 0;
+    for (const Step& s : steps_) {
+        if (s.kind == Kind::Operator) {
+            if (depth < 2) throw FormulaError(FormulaMessages::StackUnderflow);
+            const double R = stack[--depth];
+            const double L = stack[--depth];
+            result = TFormula::ApplyOperator(s.op, L, R);
+            stack[depth++] = result;
+        } else {
+            stack[depth++] = operandValue(s);
+        }
+    }
+    return result;
 }

@@ -43,6 +43,8 @@ inline constexpr const char* DivisionByZero = "Floating point division by zero";
 inline constexpr const char* Overflow = "Floating point overflow";
 }  // namespace FormulaMessages
 
+class FormulaProgram;
+
 class TFormula {
 public:
     TFormula();
@@ -79,4 +81,34 @@ private:
     static int OperatorPriority(char c);
 
     ConstantMap ConstValue;
+
+    friend class FormulaProgram;
+};
+
+// A calculation text read once with P and t still as letters (as BuildFormulaText leaves it),
+// then evaluated at many points without reading the text again. at(P, t) gives what
+// TFormula().Calc(WritePAndT(text, P, t)) gives, value and error alike: P and t enter as the
+// numbers their general text (15 significant digits) stands for. For a curve or a storm that
+// evaluates one formula at hundreds of durations.
+class FormulaProgram {
+public:
+    explicit FormulaProgram(std::string_view calcText);
+    double at(double P, double t) const;
+    const std::string& text() const { return text_; }
+
+private:
+    enum class Kind : std::uint8_t { Operator, Number, P, T, Text };
+    struct Step {
+        Kind kind;
+        char op;        // Operator
+        double value;   // Number
+        std::string text;  // Text: an operand that must be read at each point (it holds P or t
+                           // beside other characters, or cannot be read at all)
+    };
+    double evaluate(double P, double t) const;
+
+    std::string text_;
+    bool leadingSign_ = false;
+    std::vector<Step> steps_;
+    TFormula reader_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formula/FormulaText.h"
 #include "formula/UnitFormula.h"
 
 namespace {
@@ -116,6 +117,62 @@ TEST(Calc, HoldsExactlyTheTwoConstants) {
     ASSERT_EQ(constants.size(), 2U);
     EXPECT_EQ(constants.at("∏"), 3.1415926);
     EXPECT_EQ(constants.at("e"), 2.71828);
+}
+
+// A text read once and evaluated at many points gives what writing P and t into the text and
+// reading it gives: the same value, or the same error message.
+TEST(FormulaProgram, EvaluatesAsTheTextWithPAndTWrittenIn) {
+    const char* texts[] = {
+        "2011*(1+0.811*(10gP))/(t+8)^(0.711)",  // style one, lg P
+        "(1600+1200*(10gP))/(t+10)^(0.7)",       // style two
+        "167*(1+0.5*(egP))/(t-2)^(0.6)",         // ln P, b written with its sign
+        "9.6*(1+0.8*(10gP))/(t+12)^(0.72)*60",   // a free-form text
+        "t",                                        // a lone variable
+        "12.5",                                     // no variable at all
+        "2t",                                       // a variable inside an operand: read at each point
+        "(2+3",                                     // an unclosed "(": an error
+        "1+",                                       // too few operands: an error
+        "abc*t",                                    // an operand that is no number: an error
+        "-t+100",                                   // a leading sign
+        "e^(0-t/100)*∏",                            // the two constants
+        "(0gP)",                                    // a logarithm to the base 0: an error at every point
+    };
+    const double points[][2] = {{1, 5}, {3, 20}, {5, 120}, {0.5, 1440}, {2, 7.5}, {100, 0.1}, {10, 1.0 / 3}};
+    for (const char* text : texts) {
+        const FormulaProgram program(text);
+        for (const auto& pt : points) {
+            const double P = pt[0], t = pt[1];
+            std::string expectedError;
+            double expected = 0;
+            try {
+                expected = TFormula().Calc(WritePAndT(text, P, t));
+            } catch (const FormulaError& e) {
+                expectedError = e.what();
+            }
+            std::string error;
+            double value = 0;
+            try {
+                value = program.at(P, t);
+            } catch (const FormulaError& e) {
+                error = e.what();
+            }
+            SCOPED_TRACE(std::string(text) + " at P=" + std::to_string(P) + " t=" + std::to_string(t));
+            EXPECT_EQ(error, expectedError);
+            if (expectedError.empty()) {
+                EXPECT_EQ(value, expected);
+            }
+        }
+    }
+}
+
+TEST(FormulaProgram, HandValuesAndTheEmptyText) {
+    // q = 2011(1+0.811 lg P)/(t+8)^0.711 at P = 5, t = 10 and at P = 2, t = 30
+    const FormulaProgram program("2011*(1+0.811*(10gP))/(t+8)^(0.711)");
+    for (const auto& pt : {std::pair{5.0, 10.0}, std::pair{2.0, 30.0}}) {
+        const double expected = 2011 * (1 + 0.811 * std::log10(pt.first)) / std::pow(pt.second + 8, 0.711);
+        EXPECT_NEAR(program.at(pt.first, pt.second), expected, 1e-9 * expected);
+    }
+    EXPECT_THROW(FormulaProgram("").at(1, 1), FormulaError);
 }
 
 }  // namespace
