@@ -34,6 +34,7 @@
 #include "ui/UnitAddModifyData.h"
 #include "ui/UnitDetailCalc.h"
 #include "ui/UnitProfile.h"
+#include "ui/UnitSwmmCheck.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::network;
@@ -233,6 +234,12 @@ void DetailPanel::buildTotals() {
     btn_Profile->setProperty("rowWidth", kProfileButtonWidth);
     connect(btn_Profile, &QPushButton::clicked, this, [this] { ShowProfile(); });
     totalsRow_.push_back(btn_Profile);
+    btn_SwmmCheck = new QPushButton(q("模型校核"), this);
+    btn_SwmmCheck->setObjectName("btn_SwmmCheck");
+    btn_SwmmCheck->setToolTip(q("把已计算的管网写成SWMM 5模型，在设计暴雨下运行计算程序并对照设计流量"));
+    btn_SwmmCheck->setProperty("rowWidth", kProfileButtonWidth);
+    connect(btn_SwmmCheck, &QPushButton::clicked, this, [this] { ShowSwmmCheck(); });
+    totalsRow_.push_back(btn_SwmmCheck);
     balloon_ = new BalloonHint(this);
 }
 
@@ -645,6 +652,22 @@ void DetailPanel::ShowProfile() {
         return n > 0 ? std::optional(n) : std::nullopt;
     });
     profile.exec();
+}
+
+void DetailPanel::ShowSwmmCheck() {
+    if (table_.isEmpty()) {
+        message(QMessageBox::Information, q("提示"), q(kNoProfileData), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    pluvora::calc::CalcSession& session = host_.session();
+    pluvora::calc::PipeCatalogue catalogue = session.catalogue();
+    const std::filesystem::path settingsFile = host_.settingsFile ? host_.settingsFile() : std::filesystem::path();
+    TFormSwmmCheck check(window(), session, table_, q(session.inputs()[pluvora::calc::InputField::RepeatYear]),
+                         settingsFile, [&catalogue](const std::string& material) -> std::optional<double> {
+                             const double n = catalogue.ReadMaterialRecord(material).roughness;
+                             return n > 0 ? std::optional(n) : std::nullopt;
+                         });
+    check.exec();
 }
 
 void DetailPanel::ExportDetailWorkbook() {

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -36,6 +37,8 @@ struct DetailPanelHost {
     std::function<pluvora::calc::CalcSession&()> session;
     // A calculation pass ended (its formula display may show the last segment's formula).
     std::function<void()> passFinished;
+    // The settings file, where the model check keeps the engine's path (none: not kept).
+    std::function<std::filesystem::path()> settingsFile;
 };
 
 class DetailPanel : public QWidget {
@@ -83,6 +86,8 @@ public:
     void ExportDetailWorkbook();
     // Opens the longitudinal profile of the table (TFormProfile).
     void ShowProfile();
+    // Opens the model check of the computed table (TFormSwmmCheck).
+    void ShowSwmmCheck();
 
     // The invert settings as typed; none (and a balloon at the field) when one is no number.
     std::optional<pluvora::network::InvertSettings> invertSettings();
@@ -117,6 +122,7 @@ private:
     QLineEdit* edt_Freeboard{};
     QLineEdit* edt_MaxDepth{};
     QPushButton* btn_Profile{};
+    QPushButton* btn_SwmmCheck{};
     BalloonHint* balloon_{};
     std::vector<int> columnWidths_;
     std::vector<QWidget*> totalsRow_;

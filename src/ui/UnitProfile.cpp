@@ -11,8 +11,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 
+#include "drawing/ProfileDxf.h"
+#include "platform/FileIo.h"
 #include "render/ProfilePainter.h"
 #include "text/Number.h"
 #include "ui/BalloonHint.h"
@@ -79,6 +83,9 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     btn_Export = new QPushButton(q("导出PNG"), this);
     btn_Export->setObjectName("btn_Export");
     btn_Export->setToolTip(q("把纵断面图保存为PNG图片"));
+    btn_ExportDxf = new QPushButton(q("导出DXF"), this);
+    btn_ExportDxf->setObjectName("btn_ExportDxf");
+    btn_ExportDxf->setToolTip(q("把纵断面图保存为CAD图纸（DXF），含管道、检查井、标注和表格，有水力坡度线时一并绘出"));
     btn_Close = new QPushButton(q("关闭"), this);
     btn_Close->setObjectName("btn_Close");
 
@@ -93,6 +100,10 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     edit_OutfallLevel = edit("edit_OutfallLevel", "每个出水口的水位（m），留空为自由出流");
     edit_NodeLoss = edit("edit_NodeLoss", "每个节点的局部损失系数K，留空按节点类型：直通0.00、汇合0.40");
     edit_Freeboard = edit("edit_Freeboard", "水位距地面小于此值时标记“溢流风险”（m），留空为0");
+    edit_HScale = edit("edit_HScale", "DXF图纸的横向比例1:N（整数），默认1:1000");
+    edit_HScale->setText(QString::number(pluvora::drawing::kDefaultHorizontalScale));
+    edit_VScale = edit("edit_VScale", "DXF图纸的竖向比例1:N（整数），默认1:100");
+    edit_VScale->setText(QString::number(pluvora::drawing::kDefaultVerticalScale));
     btn_GradeLine = new QPushButton(q("水力坡度线"), this);
     btn_GradeLine->setObjectName("btn_GradeLine");
     btn_GradeLine->setToolTip(q("按设计流量从出水口向上游推算各节点水位"));
@@ -111,6 +122,11 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     top->addWidget(head);
     top->addWidget(cbb_HeadNode);
     top->addStretch(1);
+    top->addWidget(new QLabel(q("横向比例1:"), this));
+    top->addWidget(edit_HScale);
+    top->addWidget(new QLabel(q("竖向比例1:"), this));
+    top->addWidget(edit_VScale);
+    top->addWidget(btn_ExportDxf);
     top->addWidget(btn_Export);
     top->addWidget(btn_Close);
 
@@ -134,6 +150,7 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
 
     connect(cbb_HeadNode, &QComboBox::currentIndexChanged, this, [this](int) { cbb_HeadNodeChange(); });
     connect(btn_Export, &QPushButton::clicked, this, &TFormProfile::btn_ExportClick);
+    connect(btn_ExportDxf, &QPushButton::clicked, this, &TFormProfile::btn_ExportDxfClick);
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
     connect(btn_GradeLine, &QPushButton::clicked, this, &TFormProfile::btn_GradeLineClick);
     cbb_HeadNodeChange();
@@ -166,6 +183,7 @@ void TFormProfile::cbb_HeadNodeChange() {
             SG_ProfileNodes->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
     }
     btn_Export->setEnabled(!profile_.segments.empty());
+    btn_ExportDxf->setEnabled(!profile_.segments.empty());
     PaintBox_Profile->update();
 }
 
@@ -211,6 +229,54 @@ void TFormProfile::btn_ExportClick() {
     if (chosen.trimmed().isEmpty()) return;
     if (!pluvora::render::saveProfilePng(profile_, chosen))
         message(QMessageBox::Critical, q("错误"), q("出错：纵断面图无法写入“") + chosen + q("”"));
+}
+
+void TFormProfile::btn_ExportDxfClick() {
+    using namespace pluvora::drawing;
+    const std::optional<int> h = parseScale(edit_HScale->text().trimmed().toStdString());
+    if (!h) {
+        toolkit::showInputError(balloon_, edit_HScale,
+                                q("出错：[横向比例]须为1～") + QString::number(kMaxScale) + q("之间的整数，请检查！"));
+        return;
+    }
+    const std::optional<int> v = parseScale(edit_VScale->text().trimmed().toStdString());
+    if (!v) {
+        toolkit::showInputError(balloon_, edit_VScale,
+                                q("出错：[竖向比例]须为1～") + QString::number(kMaxScale) + q("之间的整数，请检查！"));
+        return;
+    }
+    QFileDialog dialog(this);
+    dialog.setObjectName("ProfileDxfSaveDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({q("DXF图纸 (*.dxf)")});
+    dialog.setDefaultSuffix("dxf");
+    dialog.selectFile(q("纵断面图-") + cbb_HeadNode->currentText() + ".dxf");
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (chosen.trimmed().isEmpty()) return;
+
+    ProfileDrawingRequest request;
+    request.profile = profile_;
+    request.materials = segmentMaterials(table_, profile_);
+    if (gradeLine_) request.waterLevels_m = nodeWaterLevels(*gradeLine_, profile_);
+    request.horizontalScale = *h;
+    request.verticalScale = *v;
+    std::vector<std::string> missing;
+    try {
+        missing = writeProfileDxf(std::filesystem::path(chosen.toStdU32String()), request);
+    } catch (const std::exception& e) {
+        message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()));
+        return;
+    }
+    if (!missing.empty()) {
+        QStringList lines;
+        lines << q("图纸已保存，但以下内容缺少数据，未能绘出：");
+        const std::size_t shown = std::min<std::size_t>(missing.size(), 20);
+        for (std::size_t i = 0; i < shown; ++i) lines << q(missing[i]);
+        if (missing.size() > shown) lines << q("…等") + QString::number(missing.size()) + q("项");
+        message(QMessageBox::Warning, q("注意"), lines.join('\n'));
+    }
 }
 
 void TFormProfile::message(int icon, const QString& caption, const QString& text) {

@@ -4,7 +4,8 @@
 // their chainage, ground elevation and inverts, and the picture exported as PNG. Above the
 // picture the grade line's inputs (出水口水位, 局部损失系数, 安全超高: network/GradeLine.h) and the
 // button "水力坡度线" add the hydraulic grade line to the picture and the node list (level and
-// flags); a bad number gets the balloon. The path and its figures are the core's
+// flags); a bad number gets the balloon. "导出DXF" writes the same path as a CAD drawing
+// (drawing/ProfileDxf.h) at the horizontal and vertical scales of the two edits beside it. The path and its figures are the core's
 // (network::profileFrom); the window binds them.
 #pragma once
 
@@ -54,6 +55,9 @@ public:
     // The last grade line computed, if any.
     const std::optional<pluvora::network::GradeLineOutcome>& gradeLine() const { return gradeLine_; }
     void btn_ExportClick();
+    // Writes the profile as a CAD drawing (DXF) at the scales of the two scale edits (a bad
+    // one: balloon, nothing written), with the grade line when one is computed.
+    void btn_ExportDxfClick();
 
 private:
     void message(int icon, const QString& caption, const QString& text);
@@ -71,5 +75,8 @@ private:
     QWidget* PaintBox_Profile{};
     QTableWidget* SG_ProfileNodes{};
     QPushButton* btn_Export{};
+    QPushButton* btn_ExportDxf{};
+    QLineEdit* edit_HScale{};
+    QLineEdit* edit_VScale{};
     QPushButton* btn_Close{};
 };

@@ -179,7 +179,8 @@ void TFormStormCalc::buildWindow() {
                                    session_->useRequest(requestFromControls());
                                    return *session_;
                                },
-                               [this] { formula_->showDisplay(session_->display()); }});
+                               [this] { formula_->showDisplay(session_->display()); },
+                               [this] { return std::filesystem::path(settingsFile_.toStdU32String()); }});
 
     connect(region_, &RegionSelector::cityChanged, this, [this] { cbb_CityChange(); });
     connect(formula_, &FormulaSelector::entryPicked, this, &TFormStormCalc::ComboBoxFormulaInCityChange);

@@ -3,6 +3,7 @@
 // notes, then "纵断面图": the head nodes offered, the nodes listed along each path equal to
 // the core's profile of the same table, and the PNG export.
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -12,6 +13,7 @@
 
 #include "DetailDriver.h"
 #include "UiFixture.h"
+#include "drawing/ProfileDxf.h"
 #include "network/DetailFile.h"
 #include "network/GradeLine.h"
 #include "network/NetworkTree.h"
@@ -20,6 +22,10 @@
 #include "text/Number.h"
 #include "ui/BalloonHint.h"
 #include "ui/UnitProfile.h"
+#include "ui/UnitSwmmCheck.h"
+#include "network/SwmmStormCheck.h"
+#include "platform/IniFile.h"
+#include <QPlainTextEdit>
 
 using namespace detaildriver;
 using namespace pluvora::network;
@@ -204,6 +210,53 @@ private slots:
             QTRY_COMPARE(modal.boxes.size(), boxes + 1);
             QCOMPARE(modal.boxes.back().title, s("错误"));
             QVERIFY(modal.boxes.back().text.startsWith(s("出错：")));
+            // The CAD drawing: a scale that is no whole number in range gets the balloon and
+            // writes nothing; then the file holds the core's drawing of the same path at the
+            // scales typed, grade line included.
+            const QString dxf = work.filePath("profile-1.dxf");
+            auto* hScale = f->findChild<QLineEdit*>("edit_HScale");
+            auto* vScale = f->findChild<QLineEdit*>("edit_VScale");
+            QCOMPARE(hScale->text(), s("1000"));
+            QCOMPARE(vScale->text(), s("100"));
+            auto* exportDxf = f->findChild<QPushButton*>("btn_ExportDxf");
+            QVERIFY(exportDxf->isEnabled());
+            modal.files = {dxf};
+            const std::size_t dialogs = modal.dialogs.size();
+            for (const char* bad : {"0", "100001", "2.5", "abc", ""}) {
+                typeInto(hScale, bad);
+                QTest::mouseClick(exportDxf, Qt::LeftButton);
+                QCOMPARE(balloon->anchor(), hScale);
+                QCOMPARE(balloon->text(), s("出错：[横向比例]须为1～100000之间的整数，请检查！"));
+            }
+            typeInto(hScale, "500");
+            typeInto(vScale, "-100");
+            QTest::mouseClick(exportDxf, Qt::LeftButton);
+            QCOMPARE(balloon->anchor(), vScale);
+            QCOMPARE(modal.dialogs.size(), dialogs);
+            QVERIFY(!QFile::exists(dxf));
+            typeInto(vScale, "100000");
+            QTest::mouseClick(exportDxf, Qt::LeftButton);
+            QCOMPARE(modal.dialogs.back().name, s("ProfileDxfSaveDialog"));
+            QCOMPARE(modal.dialogs.back().selected.value(0), s("纵断面图-1.dxf"));
+            pluvora::drawing::ProfileDrawingRequest drawing;
+            drawing.profile = profileFrom(expected, "1");
+            applyGradeLine(drawing.profile, *f->gradeLine());
+            drawing.materials = pluvora::drawing::segmentMaterials(expected, drawing.profile);
+            drawing.waterLevels_m = pluvora::drawing::nodeWaterLevels(*f->gradeLine(), drawing.profile);
+            drawing.horizontalScale = 500;
+            drawing.verticalScale = 100000;
+            QVERIFY(QFile::exists(dxf));
+            QCOMPARE(pluvora::platform::readFileBytes(dxf.toStdString()), pluvora::drawing::drawProfile(drawing).dxf);
+            QVERIFY(pluvora::platform::gbkToUtf8(pluvora::platform::readFileBytes(dxf.toStdString()))
+                        .find(pluvora::drawing::kLayerGradeLine) != std::string::npos);
+            // A folder that does not exist: the product's error, no file.
+            const std::size_t boxesDxf = modal.boxes.size();
+            modal.files = {work.filePath("missing/profile.dxf")};
+            QTest::mouseClick(exportDxf, Qt::LeftButton);
+            QTRY_COMPARE(modal.boxes.size(), boxesDxf + 1);
+            QCOMPARE(modal.boxes.back().title, s("错误"));
+            QVERIFY(modal.boxes.back().text.startsWith(s("出错：")));
+            QVERIFY(!QFile::exists(work.filePath("missing/profile.dxf")));
             QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
         });
         QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
@@ -211,6 +264,136 @@ private slots:
         QImage image(png);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(1200, 600));
+    }
+
+    // 模型校核 on the computed branched example: a bad storm field gets its balloon and writes
+    // nothing; an engine that does not exist is an error naming it; the real engine's check
+    // shows, per segment, what the core's check of the same table and storm gives, and the
+    // engine's path is kept in the settings file for the next time.
+    void modelCheckOfTheBranchedExample() {
+#ifndef PLUVORA_RUNSWMM
+        QSKIP("the SWMM engine was not built");
+#else
+        if (QByteArray(PLUVORA_RUNSWMM).isEmpty()) QSKIP("the SWMM engine's source was not found");
+        QTemporaryDir work;
+        auto r = db_.rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        ModalDriver modal;
+
+        // On the empty table the check only tells so.
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_SwmmCheck"), Qt::LeftButton);
+        QCOMPARE(modal.boxes.size(), std::size_t(1));
+        QCOMPARE(modal.boxes[0].text, s(kNoProfileData));
+
+        modal.files = {concreteExample(work.path())};
+        QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+        QCOMPARE(panel->table().dataRowCount(), 8);
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+
+        const SegmentTable expected = panel->table();  // the window's computed table, inverts included
+        QStringList segments = shownColumn(panel, 0);
+        segments.sort();
+
+        const QString model = work.filePath("check.inp");
+        const QString engine = QString::fromUtf8(PLUVORA_RUNSWMM);
+        const QString settings = w->settingsFile();
+        bool ran = false;
+        whenModal<TFormSwmmCheck>([&](TFormSwmmCheck* f) {
+            ran = true;
+            QCOMPARE(f->windowTitle(), s("模型校核"));
+            auto* P = f->findChild<QLineEdit*>("edit_P");
+            QCOMPARE(P->text(), w->session()->inputs()[pluvora::calc::InputField::RepeatYear].c_str());
+            auto* balloon = f->findChild<BalloonHint*>();
+            auto* run = f->findChild<QPushButton*>("btn_Run");
+
+            // No model file named: the balloon at the field.
+            QTest::mouseClick(run, Qt::LeftButton);
+            QCOMPARE(balloon->anchor(), f->findChild<QLineEdit*>("edit_ModelFile"));
+            typeInto(f->findChild<QLineEdit*>("edit_ModelFile"), model);
+
+            // Storm fields that cannot be used: each at its field, nothing written.
+            const std::pair<const char*, const char*> bad[] = {
+                {"edit_P", "abc"}, {"edit_P", "-3"}, {"edit_Duration", "0"}, {"edit_Step", "7"}, {"edit_Peak", "1.5"},
+                {"edit_OutfallLevel", "x"}};
+            for (const auto& [field, text] : bad) {
+                auto* edit = f->findChild<QLineEdit*>(field);
+                const QString before = edit->text();
+                typeInto(edit, text);
+                QTest::mouseClick(run, Qt::LeftButton);
+                QCOMPARE(balloon->anchor(), edit);
+                QVERIFY(balloon->text().startsWith(s("出错")));
+                QVERIFY(!QFile::exists(model));
+                typeInto(edit, before);
+            }
+            typeInto(P, "3");
+            typeInto(f->findChild<QLineEdit*>("edit_Duration"), "120");
+            typeInto(f->findChild<QLineEdit*>("edit_Step"), "5");
+            typeInto(f->findChild<QLineEdit*>("edit_Peak"), "0.4");
+
+            // An engine that does not exist: an error, no rows.
+            typeInto(f->findChild<QLineEdit*>("edit_Engine"), work.filePath("no-such-engine"));
+            const std::size_t boxes = modal.boxes.size();
+            QTest::mouseClick(run, Qt::LeftButton);
+            QTRY_COMPARE(modal.boxes.size(), boxes + 1);
+            QCOMPARE(modal.boxes.back().title, s("错误"));
+            QVERIFY(modal.boxes.back().text.contains(s("no-such-engine")));
+            QCOMPARE(f->findChild<QTableWidget*>("SG_Check")->rowCount(), 0);
+
+            // The real engine.
+            typeInto(f->findChild<QLineEdit*>("edit_Engine"), engine);
+            QTest::mouseClick(run, Qt::LeftButton);
+            QVERIFY(f->outcome() && f->outcome()->ok());
+            auto* grid = f->findChild<QTableWidget*>("SG_Check");
+            QCOMPARE(grid->rowCount(), 8);
+
+            // The core's check of the same computed table under the same storm.
+            auto oracle = uitest::oracleSession(r->databaseFile, w->programFolder());
+            pluvora::calc::CalcRequest request = oracle->defaultRequest(pluvora::calc::CalcMode::OutdoorDetailed);
+            request.province = w->session()->province();
+            request.city = w->session()->city();
+            oracle->useRequest(request);
+            SwmmStormCheckRequest core;
+            core.province = request.province;
+            core.city = request.city;
+            core.returnPeriodText = "3";
+            core.durationText = "120";
+            core.stepText = "5";
+            core.peakText = "0.4";
+            core.modelFile = work.filePath("core.inp").toStdString();
+            core.engine = engine.toStdString();
+            const SwmmStormCheckOutcome checked = checkWithDesignStorm(*oracle, expected, core);
+            QVERIFY(checked.ok());
+            const QStringList lines = q(swmmCheckText(checked.check)).split('\n');
+            QStringList checkedSegments;
+            for (int row = 0; row < 8; ++row) {
+                QStringList cells;
+                for (int c = 0; c < grid->columnCount(); ++c) cells << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+                QCOMPARE(cells.join('\t'), lines[2 + row]);
+                // Every segment of the file is there, each with a peak above zero.
+                QVERIFY(cells[4].toDouble() > 0);
+                checkedSegments << cells[0];
+            }
+            // Every segment of the table is there, once.
+            checkedSegments.sort();
+            QCOMPARE(checkedSegments, segments);
+            QVERIFY(f->findChild<QPlainTextEdit*>("mmo_Report")->toPlainText().contains(s("连续性误差")));
+            QVERIFY(QFile::exists(model));
+            QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_SwmmCheck"), Qt::LeftButton);
+        QVERIFY(ran);
+        // The engine is kept and offered the next time.
+        QCOMPARE(q(pluvora::platform::IniFile(settings.toStdString()).readString(kSwmmSettingsSection, kSwmmEngineKey)),
+                 engine);
+        bool offered = false;
+        whenModal<TFormSwmmCheck>([&](TFormSwmmCheck* f) {
+            offered = f->findChild<QLineEdit*>("edit_Engine")->text() == engine;
+            QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_SwmmCheck"), Qt::LeftButton);
+        QVERIFY(offered);
+#endif
     }
 };
 
