@@ -379,6 +379,11 @@ private slots:
             QCOMPARE(checkedSegments, segments);
             QVERIFY(f->findChild<QPlainTextEdit*>("mmo_Report")->toPlainText().contains(s("连续性误差")));
             QVERIFY(QFile::exists(model));
+            if (const QByteArray dir = qgetenv("PLUVORA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                f->resize(1100, 640);
+                QTest::qWait(50);
+                f->grab().save(QString::fromUtf8(dir) + "/swmm-check-window.png");
+            }
             QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
         });
         QTest::mouseClick(w->findChild<QPushButton*>("btn_SwmmCheck"), Qt::LeftButton);
