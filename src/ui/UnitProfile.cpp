@@ -20,6 +20,7 @@
 #include "render/ProfilePainter.h"
 #include "text/Number.h"
 #include "ui/BalloonHint.h"
+#include "ui/FileDialogs.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::network;
@@ -221,12 +222,14 @@ void TFormProfile::btn_ExportClick() {
     dialog.setObjectName("ProfileSaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({q("PNG图片（*.png） (*.png)")});
+    dialog.setNameFilters({filedialogs::filterEntry(q("PNG图片"), {"*.png"})});
+    filedialogs::openInLastFolder(dialog);
     dialog.setDefaultSuffix("png");
     dialog.selectFile(q("纵断面图-") + cbb_HeadNode->currentText() + ".png");
     if (dialog.exec() != QDialog::Accepted) return;
     const QString chosen = dialog.selectedFiles().value(0);
     if (chosen.trimmed().isEmpty()) return;
+    filedialogs::rememberFolderOf(chosen);
     if (!pluvora::render::saveProfilePng(profile_, chosen))
         message(QMessageBox::Critical, q("错误"), q("出错：纵断面图无法写入“") + chosen + q("”"));
 }
@@ -249,12 +252,14 @@ void TFormProfile::btn_ExportDxfClick() {
     dialog.setObjectName("ProfileDxfSaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({q("DXF图纸 (*.dxf)")});
+    dialog.setNameFilters({filedialogs::filterEntry(q("DXF图纸"), {"*.dxf"})});
+    filedialogs::openInLastFolder(dialog);
     dialog.setDefaultSuffix("dxf");
     dialog.selectFile(q("纵断面图-") + cbb_HeadNode->currentText() + ".dxf");
     if (dialog.exec() != QDialog::Accepted) return;
     const QString chosen = dialog.selectedFiles().value(0);
     if (chosen.trimmed().isEmpty()) return;
+    filedialogs::rememberFolderOf(chosen);
 
     ProfileDrawingRequest request;
     request.profile = profile_;

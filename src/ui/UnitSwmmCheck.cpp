@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "text/Text.h"
 #include "ui/BalloonHint.h"
+#include "ui/FileDialogs.h"
 #include "ui/ToolWindowKit.h"
 
 using namespace pluvora::network;
@@ -143,11 +144,14 @@ TFormSwmmCheck::TFormSwmmCheck(QWidget* owner, pluvora::calc::CalcSession& sessi
         dialog.setObjectName("SwmmModelDialog");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters({q("SWMM 5模型文件 (*.inp)")});
+        dialog.setNameFilters({filedialogs::filterEntry(q("SWMM 5模型文件"), {"*.inp"})});
+        filedialogs::openInLastFolder(dialog);
         dialog.setDefaultSuffix("inp");
         dialog.selectFile(edit_ModelFile->text().trimmed().isEmpty() ? q("模型校核.inp") : edit_ModelFile->text());
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             edit_ModelFile->setText(dialog.selectedFiles().front());
+            filedialogs::rememberFolderOf(dialog.selectedFiles().front());
+        }
     });
     connect(btn_BrowseEngine, &QPushButton::clicked, this, [this] {
         QFileDialog dialog(this);
