@@ -19,6 +19,7 @@
 #include "calc/PipeCatalogue.h"
 #include "database/UserFormulaFile.h"
 #include "text/Number.h"
+#include "text/ExcerptList.h"
 #include "text/Text.h"
 
 extern char** environ;
@@ -448,16 +449,16 @@ std::vector<fs::path> makeFolders(const fs::path& base, const fs::path& relative
 
 // Undoes the steps in reverse; "" when every file is back, else what could not be undone.
 std::string undo(const std::vector<SwapStep>& steps) {
-    std::string problems;
+    std::vector<std::string> problems;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
         std::error_code ec;
         if (fs::symlink_status(it->staged, ec).type() == fs::file_type::not_found)
             fs::rename(it->target, it->staged, ec);
         if (!ec && !it->aside.empty()) fs::rename(it->aside, it->target, ec);
-        if (ec) problems += (problems.empty() ? "" : "、") + shown(it->target.filename().string());
+        if (ec) problems.push_back(it->target.filename().string());
         for (auto f = it->madeFolders.rbegin(); f != it->madeFolders.rend(); ++f) fs::remove(*f, ec);
     }
-    return problems;
+    return text::ExcerptList(problems, "、");
 }
 
 }  // namespace

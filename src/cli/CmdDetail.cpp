@@ -80,6 +80,7 @@
 #include "network/WorkbookExport.h"
 #include "platform/FileIo.h"
 #include "text/Number.h"
+#include "text/ExcerptList.h"
 #include "text/Text.h"
 
 #include <dlfcn.h>
@@ -314,9 +315,7 @@ SegmentCheckSummary summarizeChecks(const SegmentTable& table) {
 }
 
 std::string joinedSegments(const std::vector<std::string>& segments) {
-    std::string text;
-    for (const std::string& s : segments) text += (text.empty() ? "" : "、") + s;
-    return text;
+    return pluvora::text::ExcerptList(segments, "、");
 }
 
 int runDetail(const Args& args, bool json) {

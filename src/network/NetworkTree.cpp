@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "text/Number.h"
+#include "text/ExcerptList.h"
 #include "text/Text.h"
 
 namespace pluvora::network {
@@ -70,13 +71,21 @@ SegmentGraph buildSegmentGraph(const SegmentTable& table) {
                 x = g.next[x];
             }
             if (!x) continue;
-            std::string path;
+            // The cycle's nodes from x round to x again; a long one quoted by its first nodes
+            // and its length.
+            std::vector<std::string> first;
+            std::size_t length = 0;
             int y = x;
             do {
-                path += text::Excerpt(nodes[y].upstream) + "→";
+                if (first.size() < text::kExcerptItems) first.push_back(nodes[y].upstream);
+                ++length;
                 y = g.next[y];
             } while (y != x);
-            path += text::Excerpt(nodes[x].upstream);
+            if (length < text::kExcerptItems) first.push_back(nodes[x].upstream);
+            // ("1→2→3→1"; of ten nodes or more "1→2→…→9→…等100000个节点").
+            const std::string path = length < text::kExcerptItems
+                                         ? text::ExcerptList(first, "→")
+                                         : text::ExcerptList(first, length, "→", text::kExcerptItems - 1) + "节点";
             throw NetworkError(NetworkFault::Cycle, x,
                                segmentName(table, x) + "处于环路中（" + path + "），管网不能成环，请检查！");
         }

@@ -317,6 +317,12 @@ TEST(BranchedNetwork, BadNetworksAreRefusedAndTheTableIsLeftUnchanged) {
         {"cycle below a head only", {{"2", "3"}, {"3", "2"}}, NetworkFault::Cycle, 1,
          "管段\"2-3\"处于环路中（2→3→2），管网不能成环，请检查！"},
         {"empty node", {{"1", "2"}, {"", "5"}}, NetworkFault::EmptyNode, 2, "管段\"-5\"的起点或终点为空，请检查！"},
+        // Nine nodes are quoted whole; from ten on the first nine and the cycle's length.
+        {"cycle of nine", {{"1", "2"}, {"2", "3"}, {"3", "4"}, {"4", "5"}, {"5", "6"}, {"6", "7"}, {"7", "8"}, {"8", "9"}, {"9", "1"}},
+         NetworkFault::Cycle, 1, "管段\"1-2\"处于环路中（1→2→3→4→5→6→7→8→9→1），管网不能成环，请检查！"},
+        {"cycle of ten",
+         {{"1", "2"}, {"2", "3"}, {"3", "4"}, {"4", "5"}, {"5", "6"}, {"6", "7"}, {"7", "8"}, {"8", "9"}, {"9", "10"}, {"10", "1"}},
+         NetworkFault::Cycle, 1, "管段\"1-2\"处于环路中（1→2→3→4→5→6→7→8→9→…等10个节点），管网不能成环，请检查！"},
     };
     passfixture::Session f;
     for (const Case& c : cases) {
@@ -337,6 +343,21 @@ TEST(BranchedNetwork, BadNetworksAreRefusedAndTheTableIsLeftUnchanged) {
         for (int r = 0; r < before.rowCount(); ++r)
             for (int col = 0; col < kTableColumns; ++col) EXPECT_EQ(t.cell(col, r), before.cell(col, r));
         EXPECT_EQ(t.totalPipeLength, "old");
+    }
+}
+
+TEST(BranchedNetwork, ALongCycleIsQuotedByItsFirstNodesAndItsLength) {
+    // 100,000 segments n → n+1, the last back to the first node: the message names nine.
+    constexpr int kSegments = 100000;
+    std::vector<Seg> segs;
+    for (int i = 0; i < kSegments; ++i) segs.push_back({std::to_string(i), std::to_string((i + 1) % kSegments)});
+    const SegmentTable t = tableOf(segs);
+    try {
+        buildSegmentGraph(t);
+        ADD_FAILURE() << "accepted";
+    } catch (const NetworkError& e) {
+        EXPECT_EQ(e.fault(), NetworkFault::Cycle);
+        EXPECT_STREQ(e.what(), "管段\"0-1\"处于环路中（0→1→2→3→4→5→6→7→8→…等100000个节点），管网不能成环，请检查！");
     }
 }
 
