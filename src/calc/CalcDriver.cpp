@@ -1,5 +1,7 @@
 #include "calc/CalcDriver.h"
 
+#include "calc/FormulaErrorText.h"
+
 #include <cmath>
 
 #include <algorithm>
@@ -268,7 +270,7 @@ CalcOutcome CalcSession::recalculate() {
         sized = runFormulaPath(out);
     } catch (const std::exception& e) {
         out.report = report_;
-        out.errorMessage = std::string(kErrorPrefix) + e.what();
+        out.errorMessage = std::string(kErrorPrefix) + formulaErrorText(e.what());
         return finish(CalcStatus::Failed);
     }
     if (out.status == CalcStatus::Idle) return finish(CalcStatus::Idle);

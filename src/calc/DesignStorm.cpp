@@ -1,4 +1,5 @@
 #include "calc/DesignStorm.h"
+#include "calc/FormulaErrorText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,7 @@ DesignStormOutcome computeDesignStorm(CalcSession& session, const DesignStormReq
         try {
             published = publishedPeakFor(publishedPeaks(session, request.province, request.city), out.duration_min);
         } catch (const std::exception& e) {
-            out.failure = std::string(kErrorPrefix) + e.what();
+            out.failure = std::string(kErrorPrefix) + formulaErrorText(e.what());
             return out;
         }
         if (!published) {

@@ -1,4 +1,5 @@
 #include "calc/IdfCurves.h"
+#include "calc/FormulaErrorText.h"
 
 #include <algorithm>
 #include <exception>
@@ -95,7 +96,7 @@ public:
         } catch (const std::exception& e) {
             point.q_lsha.reset();
             point.formula.clear();
-            point.missingReason = std::string(kErrorPrefix) + e.what();
+            point.missingReason = std::string(kErrorPrefix) + formulaErrorText(e.what());
         }
         return point;
     }

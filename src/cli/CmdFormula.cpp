@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calc/Units.h"
+#include "calc/FormulaErrorText.h"
 #include "cli/Cli.h"
 #include "formula/FormulaText.h"
 #include "formula/UnitFormula.h"
@@ -16,7 +17,7 @@ double evaluate(const std::string& text) {
     try {
         return TFormula().Calc(text);
     } catch (const FormulaError& e) {
-        throw CommandError(e.what());
+        throw CommandError(calc::formulaErrorText(e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "network/DetailFile.h"
 
+#include <set>
+
 #include "BuildSettings.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
@@ -249,11 +251,21 @@ void loadDetailBytes(std::string_view bytes, SegmentTable& table) {
         loaded.setRowCount(static_cast<int>(fields.size()));
         for (std::size_t r = 0; r < fields.size(); ++r) loaded.setCell(col, static_cast<int>(r), std::move(fields[r]));
     }
+    // A file of the header alone (or of lines no column knows) holds no segment: loading it
+    // would empty the table without a word.
+    if (fieldCount == 0) malformed("文件中没有管段数据");
     if (upNodes != downNodes) malformed(std::string("文件只有\"") + (upNodes ? "起点" : "终点") + "\"一行，缺少另一行");
     if (nodeNames.size() != groundTexts.size())
         malformed((nodeNamesLine.empty() ? std::string("\"节点\"行") : nodeNamesLine) + "有" + std::to_string(nodeNames.size()) +
                   "个节点，" + (groundLine.empty() ? std::string("\"地面标高m\"行") : groundLine) + "有" +
                   std::to_string(groundTexts.size()) + "个标高，两行的字段数应相同");
+    // A node listed twice would take one of its two elevations silently.
+    {
+        std::set<std::string> seen;
+        for (const std::string& node : nodeNames)
+            if (!seen.insert(text::Trim(node)).second)
+                malformed(nodeNamesLine + "中节点\"" + text::Excerpt(text::Trim(node)) + "\"出现了不止一次，每个节点只能有一个地面标高");
+    }
     if (upNodes) {
         // Explicit nodes: the segment numbers read "起点-终点".
         // Read every row before the first setSegmentNodes makes the table a network (which

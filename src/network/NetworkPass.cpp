@@ -1,6 +1,7 @@
 #include "network/NetworkPass.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "calc/CalcDriver.h"
 #include "calc/CalcSession.h"
@@ -21,11 +22,6 @@ using text::Trim;
 using namespace calc::hydraulics;
 
 double number(const std::string& text) { return text::textToFloat(text); }
-
-// The number that follows a marker up to the next blank (or the end).
-double numberAfter(const std::string& text, const char* marker) {
-    return number(text::TextBetween(text, marker, " "));
-}
 
 double divide(double a, double b) {
     if (b == 0) throw std::domain_error("除数为零");
@@ -148,27 +144,45 @@ void applyConduit(TAllData& d, const ConduitInput& in, const ConduitResult& r) {
 void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPassServices& services,
              std::vector<char>& done) {
     const int n = t.dataRowCount();
-    auto cellNumber = [&](int col, int row) { return number(t.cell(col, row)); };
+    // A cell read as a number: an empty or no number is refused naming the segment and the
+    // column; a result too large for a number (from inputs such as 1e308) likewise, before
+    // it is written.
+    auto named = [&](int col, int row) {
+        return std::string(calc::kErrorPrefix) + "管段\"" + text::Excerpt(Trim(t.cell(kColNumber, row))) + "\"的\"" + std::string(columnHeader(col)) + "\"";
+    };
+    auto cellNumber = [&](int col, int row) {
+        if (auto v = text::tryTextToFloat(t.cell(col, row))) return *v;
+        if (Trim(t.cell(col, row)).empty()) throw DetailPassError(named(col, row) + "为空，请填写");
+        throw DetailPassError(named(col, row) + "中\"" + text::Excerpt(Trim(t.cell(col, row))) + "\"不是有效的数值");
+    };
+    auto fixed = [&](int col, int row, int decimals, double v) {
+        if (!std::isfinite(v)) throw DetailPassError(named(col, row) + "超出数值范围（计算结果过大），请检查输入的数值");
+        t.setCell(col, row, FormatFixed(decimals, v));
+    };
+    auto total = [&](double v, const char* what) {
+        if (!std::isfinite(v)) throw DetailPassError(std::string(calc::kErrorPrefix) + what + "超出数值范围（计算结果过大），请检查输入的数值");
+        return v;
+    };
 
     // Total length; areas passed on and the total area (the outlets' areas).
     double length = 0;
     for (int r = 1; r <= n; ++r) length += cellNumber(kColLength, r);
-    t.totalPipeLength = FormatFixed(2, length);
+    t.totalPipeLength = FormatFixed(2, total(length, "管(沟)总长度"));
     for (int r : g.order) {
         double passed = 0;
         for (int k : g.incoming[r]) passed += cellNumber(kColPassedArea, k) + cellNumber(kColArea, k);
-        t.setCell(kColPassedArea, r, FormatFixed(4, passed));
+        fixed(kColPassedArea, r, 4, passed);
     }
-    double total = 0;
+    double totalArea = 0;
     for (int r = 1; r <= n; ++r)
-        if (g.next[r] == 0) total += cellNumber(kColPassedArea, r) + cellNumber(kColArea, r);
-    t.totalAreaNum = FormatFixed(4, total);
+        if (g.next[r] == 0) totalArea += cellNumber(kColPassedArea, r) + cellNumber(kColArea, r);
+    t.totalAreaNum = FormatFixed(4, total(totalArea, "区域总面积"));
 
     // Empty slopes take the default slope; then the falls.
     for (int r = 1; r <= n; ++r)
-        if (Trim(t.cell(kColSlope, r)).empty()) t.setCell(kColSlope, r, FormatFixed(1, number(services.defaultSlopeText)));
+        if (Trim(t.cell(kColSlope, r)).empty()) fixed(kColSlope, r, 1, number(services.defaultSlopeText));
     for (int r = 1; r <= n; ++r)
-        t.setCell(kColFall, r, FormatFixed(3, cellNumber(kColSlope, r) * cellNumber(kColLength, r) / kPermillePerRatio));
+        fixed(kColFall, r, 3, cellNumber(kColSlope, r) * cellNumber(kColLength, r) / kPermillePerRatio);
 
     // Area-weighted runoff coefficients: a head segment its own; below, its own area and
     // each incoming segment's whole area (own + passed) with that segment's average. One
@@ -176,7 +190,7 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
     for (int r : g.order) {
         const std::vector<int>& in = g.incoming[r];
         if (in.empty()) {
-            t.setCell(kColAvgRunoff, r, FormatFixed(3, cellNumber(kColRunoff, r)));
+            fixed(kColAvgRunoff, r, 3, cellNumber(kColRunoff, r));
             continue;
         }
         double a = cellNumber(kColArea, r), tr = cellNumber(kColPassedArea, r);
@@ -185,7 +199,7 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
             const double w = in.size() == 1 ? tr : cellNumber(kColPassedArea, k) + cellNumber(kColArea, k);
             avg += divide(w * cellNumber(kColAvgRunoff, k), a + tr);
         }
-        t.setCell(kColAvgRunoff, r, FormatFixed(3, avg));
+        fixed(kColAvgRunoff, r, 3, avg);
     }
 
     // Additional flows: every segment, in a chain or a network alike, carries the outside
@@ -196,7 +210,7 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
     for (int r : g.order) {
         // Concentration time: t1 at a head, else the longest time of arrival from above.
         if (g.incoming[r].empty()) {
-            t.setCell(kColConcTime, r, FormatFixed(3, d.A_地面集水时间t1));
+            fixed(kColConcTime, r, 3, d.A_地面集水时间t1);
         } else {
             double arrival = 0;
             bool first = true;
@@ -205,7 +219,7 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
                 if (first || a > arrival) arrival = a;
                 first = false;
             }
-            t.setCell(kColConcTime, r, FormatFixed(3, arrival));
+            fixed(kColConcTime, r, 3, arrival);
         }
         // The segment's inputs, read from its cells as written.
         ConduitInput in;
@@ -217,11 +231,16 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
         in.byInnerDiameter = d.A_按内径计算;
         in.slope_permille = cellNumber(kColSlope, r);
         if (in.channel) {
-            in.roughness = numberAfter(in.material, "n=");
-            in.width_m = number(Trim(t.cell(kColDiameter, r)));
+            // The figures inside a channel's texts, each named with its cell when missing.
+            auto partNumber = [&](int col, const std::string& cell, const char* marker, const char* what) {
+                if (auto v = text::tryTextToFloat(text::TextBetween(cell, marker, " "))) return *v;
+                throw DetailPassError(named(col, r) + "中没有有效的" + what);
+            };
+            in.roughness = partNumber(kColMaterial, in.material, "n=", "粗糙系数（n=）");
+            in.width_m = cellNumber(kColDiameter, r);
             const std::string depthCell = Trim(t.cell(kColInner, r));
-            in.depth_m = depthCell.empty() ? 0 : numberAfter(depthCell, "×");
-            in.sideSlope = in.trapezoid ? numberAfter(in.material, "m=") : 0;
+            in.depth_m = depthCell.empty() ? 0 : partNumber(kColInner, depthCell, "×", "水深（×后的数值）");
+            in.sideSlope = in.trapezoid ? partNumber(kColMaterial, in.material, "m=", "边坡系数（m=）") : 0;
         } else {
             in.designation = Trim(t.cell(kColDiameter, r));
         }
@@ -248,10 +267,10 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
             throw DetailPassError(segmentMessage(in.number, e.what()));
         }
         const double q = d.A_暴雨强度_LSha;
-        t.setCell(kColIntensity, r, FormatFixed(2, q));
-        t.setCell(kColUnitFlow, r, FormatFixed(2, cellNumber(kColAvgRunoff, r) * q));
+        fixed(kColIntensity, r, 2, q);
+        fixed(kColUnitFlow, r, 2, cellNumber(kColAvgRunoff, r) * q);
         const double qa = extra[r];
-        t.setCell(kColDesignFlow, r, FormatFixed(2, d.A_总雨水流量_ls + qa));
+        fixed(kColDesignFlow, r, 2, d.A_总雨水流量_ls + qa);
         in.designFlow_ls = d.A_总雨水流量_ls + qa;
         in.designFlow_m3s = d.A_总雨水流量_m3s + qa / kLitresPerCubicMetre;
 
@@ -265,10 +284,9 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
         } else {
             t.setCell(kColInner, r, FormatGeneral(in.width_m) + "×" + FormatGeneral(result.depth_m));
         }
-        t.setCell(kColFlowTime, r,
-                  FormatFixed(3, divide(divide(cellNumber(kColLength, r), result.velocity_ms), kSecondsPerMinute)));
-        t.setCell(kColVelocity, r, FormatFixed(2, result.velocity_ms));
-        t.setCell(kColCapacity, r, FormatFixed(3, result.capacity_ls));
+        fixed(kColFlowTime, r, 3, divide(divide(cellNumber(kColLength, r), result.velocity_ms), kSecondsPerMinute));
+        fixed(kColVelocity, r, 2, result.velocity_ms);
+        fixed(kColCapacity, r, 3, result.capacity_ls);
         done[r] = 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/ZipPackage.h"
 
 #include "platform/FileIo.h"
+#include "text/Text.h"
 
 #include <zip.h>
 
@@ -20,6 +21,9 @@ std::string zipErrorText(zip_error_t* err) {
     return text;
 }
 
+// A name from the package, quoted at a readable length.
+std::string shown(const std::string& name) { return text::Excerpt(name); }
+
 bool safeEntryName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) return false;
     fs::path p(name);
@@ -33,11 +37,11 @@ zip_t* openPackage(std::string_view packageBytes) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(packageBytes.data(), packageBytes.size(), 0, &err);
-    if (!src) throw ZipError("cannot read the package: " + zipErrorText(&err));
+    if (!src) throw ZipError("无法读取压缩包（" + zipErrorText(&err) + "）");
     zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!za) {
         zip_source_free(src);
-        throw ZipError("cannot read the package: " + zipErrorText(&err));
+        throw ZipError("无法读取压缩包（" + zipErrorText(&err) + "）");
     }
     zip_error_fini(&err);
     return za;
@@ -53,7 +57,7 @@ std::vector<ZipEntryInfo> listZip(std::string_view packageBytes) {
         zip_stat_t st;
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
             zip_discard(za);
-            throw ZipError("cannot read the package's entry " + std::to_string(i));
+            throw ZipError("无法读取压缩包的第" + std::to_string(i + 1) + "项");
         }
         ZipEntryInfo e;
         e.name = st.name;
@@ -75,7 +79,7 @@ std::string readZipEntry(std::string_view packageBytes, const std::string& name,
     zip_file_t* zf = zip_fopen(za, name.c_str(), 0);
     if (!zf) {
         zip_discard(za);
-        throw ZipError("the package holds no " + name);
+        throw ZipError("压缩包中没有“" + shown(name) + "”");
     }
     std::string out;
     std::vector<char> buf(64 * 1024);
@@ -86,8 +90,8 @@ std::string readZipEntry(std::string_view packageBytes, const std::string& name,
     }
     zip_fclose(zf);
     zip_discard(za);
-    if (n > 0) throw ZipError(name + " in the package is too large");
-    if (n < 0) throw ZipError("cannot read " + name + " from the package");
+    if (n > 0) throw ZipError("压缩包中的“" + shown(name) + "”大于 " + std::to_string(maxBytes) + " 字节");
+    if (n < 0) throw ZipError("无法从压缩包读取“" + shown(name) + "”");
     return out;
 }
 
@@ -95,11 +99,11 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder, std::uint6
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(packageBytes.data(), packageBytes.size(), 0, &err);
-    if (!src) throw ZipError("cannot read the package: " + zipErrorText(&err));
+    if (!src) throw ZipError("无法读取压缩包（" + zipErrorText(&err) + "）");
     zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
     if (!za) {
         zip_source_free(src);
-        throw ZipError("cannot read the package: " + zipErrorText(&err));
+        throw ZipError("无法读取压缩包（" + zipErrorText(&err) + "）");
     }
     zip_error_fini(&err);
     auto fail = [&](const std::string& what) {
@@ -112,7 +116,7 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder, std::uint6
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* rawName = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
         std::string name = rawName ? rawName : "";
-        if (!safeEntryName(name)) fail("unsafe entry name in the package: " + name);
+        if (!safeEntryName(name)) fail("压缩包中的路径“" + shown(name) + "”不在解压的文件夹内");
         fs::path out = folder / fs::path(name);
         if (name.back() == '/') {
             fs::create_directories(out);
@@ -120,7 +124,7 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder, std::uint6
         }
         fs::create_directories(out.parent_path());
         zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-        if (!zf) fail("cannot read " + name + " from the package");
+        if (!zf) fail("无法从压缩包读取“" + shown(name) + "”");
         std::ofstream f(out, std::ios::binary | std::ios::trunc);
         zip_int64_t n;
         while ((n = zip_fread(zf, buf.data(), buf.size())) > 0) {
@@ -129,8 +133,8 @@ void unpackZip(std::string_view packageBytes, const fs::path& folder, std::uint6
             f.write(buf.data(), n);
         }
         zip_fclose(zf);
-        if (n > 0) fail("the package unpacks to more than " + std::to_string(maxTotalBytes) + " bytes");
-        if (n < 0) fail("cannot unpack " + name);
+        if (n > 0) fail("压缩包解压后大于 " + std::to_string(maxTotalBytes) + " 字节");
+        if (n < 0) fail("无法解压“" + shown(name) + "”");
         // A file that cannot be written (a full disk) is a file error, with the system's reason.
         int code = f ? 0 : errno;
         f.close();
@@ -158,10 +162,10 @@ void packFolder(const fs::path& folder, const fs::path& zipPath) {
     if (!za) {
         zip_error_t err;
         zip_error_init_with_code(&err, code);
-        throw ZipError("cannot create " + zipPath.string() + ": " + zipErrorText(&err));
+        throw ZipError("无法创建压缩包：" + zipPath.string() + "（" + zipErrorText(&err) + "）");
     }
     auto fail = [&](const std::string& what) {
-        std::string text = what + ": " + zip_strerror(za);
+        std::string text = what + "（" + zip_strerror(za) + "）";
         zip_discard(za);
         std::error_code ec;
         fs::remove(zipPath, ec);
@@ -169,15 +173,15 @@ void packFolder(const fs::path& folder, const fs::path& zipPath) {
     };
     for (const std::string& name : names) {
         zip_source_t* src = zip_source_file(za, (folder / name).c_str(), 0, -1);
-        if (!src) fail("cannot add " + name);
+        if (!src) fail("无法把“" + shown(name) + "”放入压缩包");
         zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
             zip_source_free(src);
-            fail("cannot add " + name);
+            fail("无法把“" + shown(name) + "”放入压缩包");
         }
-        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6) < 0) fail("cannot compress " + name);
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6) < 0) fail("无法压缩“" + shown(name) + "”");
     }
-    if (zip_close(za) < 0) fail("cannot write " + zipPath.string());
+    if (zip_close(za) < 0) fail("无法写入压缩包：" + zipPath.string());
 }
 
 }  // namespace pluvora::platform

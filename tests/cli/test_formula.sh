@@ -16,7 +16,7 @@ err=$("$CLI" eval '' 2>&1 >/dev/null); rc=$?
 check "eval empty message" "无效的表达式" "$err"
 check "eval empty status" 1 "$rc"
 err=$("$CLI" eval '10g0' 2>&1 >/dev/null); rc=$?
-check "eval ln 0 message" "Floating point division by zero" "$err"
+check "eval ln 0 message" "浮点运算除以零（Floating point division by zero）" "$err"
 check "eval ln 0 status" 1 "$rc"
 "$CLI" eval >/dev/null 2>&1; check "eval without expression status" 2 "$?"
 
@@ -41,7 +41,7 @@ check "mm/min to mm/h" 90.000 "$(value i_mmh 3 <<<"$out")"
 
 # An evaluation error of the built text is exit 1; wrong usage is exit 2.
 err=$("$CLI" formula --type 8738 --a1 10.5 --a1c 8.2 --b=-2 --n 0.75 --P 5 --t 10 2>&1 >/dev/null); rc=$?
-check "style two signed b message" "Unbalanced stack or queue operation" "$err"
+check "style two signed b message" "表达式有误：运算符缺少运算数（Unbalanced stack or queue operation）" "$err"
 check "style two signed b status" 1 "$rc"
 "$CLI" formula --type 4369 --a1 2011 --P 5 >/dev/null 2>&1; check "P without t status" 2 "$?"
 "$CLI" formula --a1 2011 >/dev/null 2>&1; check "missing type status" 2 "$?"

@@ -200,6 +200,14 @@ TEST_F(DetailFileTest, BadFilesAreRefusedWithWhatIsWrongAndLeaveTheTable) {
         {"column lines of different lengths", gbkLines({header, "管段编号,1-2,2-3", "未知列,x", "管段长度m,30.00"}),
          "数据文件有误：第4行\"管段长度m\"有2个字段，第2行\"管段编号\"有3个字段，各列的字段数应相同！"},
         {"column line without rows", gbkLines({header, "管段编号"}), "数据文件有误：第2行\"管段编号\"只有列名，没有数据！"},
+        // The header alone, or lines no column knows: no segment to load.
+        {"header only", gbkLines({header}), "数据文件有误：文件中没有管段数据！"},
+        {"header and unknown lines", gbkLines({header, "未知列,x,y", ""}), "数据文件有误：文件中没有管段数据！"},
+        // A node listed twice with two elevations (blanks around a name do not count).
+        {"node listed twice",
+         gbkLines({"室外详细计算文件，版本号1.20，host", "管段编号,1-2,2-3", "起点,1,2", "终点,2,3", "节点,1,2, 1",
+                   "地面标高m,20.00,19.00,18.00"}),
+         "数据文件有误：第5行\"节点\"中节点\"1\"出现了不止一次，每个节点只能有一个地面标高！"},
         {"version 1.00 with two lines", gbkLines({"室外详细计算文件，版本号1.00，host", "管段编号,1-2"}),
          "数据文件有误：版本1.00的文件至少有3行，此文件只有2行！"},
     };

@@ -237,6 +237,37 @@ TEST(NetworkPass, OtherErrorsAndEmptyTable) {
     }
 }
 
+TEST(NetworkPass, CellsThatAreNoNumberOrTooLargeAreNamed) {
+    // An empty or blank cell, a text, and areas whose sum is beyond any number (1e308 ha
+    // each: the third segment passes on 2e308): refused naming the segment and the column.
+    struct Case {
+        const char* what;
+        std::vector<Seg> segs;
+        std::function<void(SegmentTable&)> prepare;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty length", {{30, 0.1, 0.6}}, [](SegmentTable& t) { t.setCell(kColLength, 1, ""); },
+         "出错：管段\"1-2\"的\"管段长度m\"为空，请填写"},
+        {"blank runoff coefficient", {{30, 0.1, 0.6}, {30, 0.1, 0.6}}, [](SegmentTable& t) { t.setCell(kColRunoff, 2, "  "); },
+         "出错：管段\"2-3\"的\"径流系数\"为空，请填写"},
+        {"a text", {{30, 0.1, 0.6}}, [](SegmentTable& t) { t.setCell(kColArea, 1, "0.1公顷"); },
+         "出错：管段\"1-2\"的\"本段面积ha\"中\"0.1公顷\"不是有效的数值"},
+        {"areas beyond a number", {{30, 1e308, 0.6}, {30, 1e308, 0.6}, {30, 0.1, 0.6}}, {},
+         "出错：管段\"3-4\"的\"转输面积ha\"超出数值范围（计算结果过大），请检查输入的数值"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        passfixture::Session f;
+        SegmentTable t = chain(c.segs);
+        if (c.prepare) c.prepare(t);
+        const std::string message = runPass(t, f, false);
+        EXPECT_EQ(message, c.message);
+        for (int r = 1; r <= t.dataRowCount(); ++r)
+            for (int col = 0; col < kTableColumns; ++col) EXPECT_EQ(t.cell(col, r).find("INF"), std::string::npos);
+    }
+}
+
 // A city whose intensities come from its table (深圳(西部) of the shipped data): every
 // segment of a chain takes the table's value at its P and its concentration time cut to
 // whole minutes, and the pass runs to the end.

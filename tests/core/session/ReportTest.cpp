@@ -748,9 +748,9 @@ TEST(Report, FlowsThatAreNoFiniteNumberEndTheCalculation) {
     };
     const Row rows[] = {
         // q·F = 404 L/s·ha · 1e308 m² overflows the flow.
-        {"普通市", "1e308", "1", CalcStatus::Failed, "出错：Floating point overflow", "计算过程：\r\n"},
+        {"普通市", "1e308", "1", CalcStatus::Failed, "出错：浮点运算溢出（数值过大）（Floating point overflow）", "计算过程：\r\n"},
         // The direct look-up's flow overflows the same way (250 · 1e308); the look-up lines stay.
-        {"查表市", "1e308", "1", CalcStatus::Failed, "出错：Floating point overflow",
+        {"查表市", "1e308", "1", CalcStatus::Failed, "出错：浮点运算溢出（数值过大）（Floating point overflow）",
          "计算过程：\r\n依据重现期P=5年，降雨历时t=10分钟进行数据库查询……\r\n"
          "在数据库中查询到测试省-查表市暴雨强度：250 (L/s.ha)\r\n数据出处：测试出处丁\r\n适用地区：查表区\r\n"},
         // A large but finite flow is computed.
