@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <initializer_list>
 
 #include "BuildSettings.h"
 #include "app/FormulaShare.h"
@@ -129,49 +130,55 @@ void TFormAddModifyFormula::buildControls() {
     auto* rule = new QFrame(PanelPreview);
     rule->setFrameShape(QFrame::HLine);
     rule->setGeometry(30, 31, 198, 3);
-    label("(t+", PanelPreview, 96, 37, 28)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelTPlus = label("(t+", PanelPreview, 96, 37, 28);
+    LabelTPlus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Edit_b_1 = lineEdit("Edit_b_1", PanelPreview, 125, 37, 50);
-    label(")", PanelPreview, 176, 37, 10);
+    LabelTClose = label(")", PanelPreview, 176, 37, 10);
     Edit_n_1 = lineEdit("Edit_n_1", PanelPreview, 232, 22, 42);
     Edit_a1_1->setPlaceholderText("167A1");
     Edit_c_1->setPlaceholderText("C");
     Edit_b_1->setPlaceholderText("b");
     Edit_n_1->setPlaceholderText("n");
 
+    // 适用范围 and 出处 are kept with the formula and shown with it like a shipped formula's.
+    label("适用范围：", this, 10, 226, 74);
+    EditArea = lineEdit("EditArea", this, 84, 226, 206);
+    EditArea->setPlaceholderText(QString::fromUtf8("公式适用的地区、分区或流域"));
+    label("出处：", this, 10, 254, 74);
+    EditFormulaSourth = lineEdit("EditFormulaSourth", this, 84, 254, 206);
+    EditFormulaSourth->setPlaceholderText(QString::fromUtf8("请提供公式出自哪里，可以添加附件"));
+
     CheckBoxShare = new QCheckBox(QString::fromUtf8("分享新公式"), this);
     CheckBoxShare->setObjectName("CheckBoxShare");
     CheckBoxShare->setToolTip(QString::fromUtf8(pluvora::app::kShareHint));
-    CheckBoxShare->setGeometry(10, 228, 100, 25);
+    CheckBoxShare->setGeometry(10, 284, 100, 25);
     ButtonOK = new QPushButton(QString::fromUtf8("确定"), this);
     ButtonOK->setObjectName("ButtonOK");
-    ButtonOK->setGeometry(134, 228, 75, 25);
+    ButtonOK->setGeometry(134, 284, 75, 25);
     ButtonOK->setDefault(true);
     ButtonCancle = new QPushButton(QString::fromUtf8("取消"), this);
     ButtonCancle->setObjectName("ButtonCancle");
-    ButtonCancle->setGeometry(215, 228, 75, 25);
+    ButtonCancle->setGeometry(215, 284, 75, 25);
 
     GroupBox_Share = new QGroupBox(this);
     GroupBox_Share->setObjectName("GroupBox_Share");
-    GroupBox_Share->setGeometry(10, 258, 280, 150);
+    GroupBox_Share->setGeometry(10, 314, 280, 122);
     label("留言：", GroupBox_Share, 8, 14, 44);
     EditMemo = lineEdit("EditMemo", GroupBox_Share, 52, 14, 218);
-    label("出处：", GroupBox_Share, 8, 42, 44);
-    EditFormulaSourth = lineEdit("EditFormulaSourth", GroupBox_Share, 52, 42, 218);
-    EditFormulaSourth->setPlaceholderText(QString::fromUtf8("请提供公式出自哪里，可以添加附件"));
-    label("附件：", GroupBox_Share, 8, 70, 44);
+    label("附件：", GroupBox_Share, 8, 42, 44);
     ListBoxAboutFiles = new QListWidget(GroupBox_Share);
     ListBoxAboutFiles->setObjectName("ListBoxAboutFiles");
     ListBoxAboutFiles->setToolTip(QString::fromUtf8("公式有关的图片、文件等"));
-    ListBoxAboutFiles->setGeometry(52, 70, 186, 70);
+    ListBoxAboutFiles->setGeometry(52, 42, 186, 70);
     ButtonAdd = new QPushButton("+", GroupBox_Share);
     ButtonAdd->setObjectName("ButtonAdd");
     ButtonAdd->setToolTip(QString::fromUtf8("添加公式相关的文件，如图片、WORD、PDF等"));
-    ButtonAdd->setGeometry(244, 70, 26, 24);
+    ButtonAdd->setGeometry(244, 42, 26, 24);
     ButtonAdd->setAutoDefault(false);
     ButtonDel = new QPushButton("-", GroupBox_Share);
     ButtonDel->setObjectName("ButtonDel");
     ButtonDel->setToolTip(QString::fromUtf8("删除列表中选中的文件"));
-    ButtonDel->setGeometry(244, 100, 26, 24);
+    ButtonDel->setGeometry(244, 72, 26, 24);
     ButtonDel->setAutoDefault(false);
 
     balloon_ = new BalloonHint(this);
@@ -183,7 +190,7 @@ void TFormAddModifyFormula::buildControls() {
     connect(ButtonCancle, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonAdd, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonAddClick);
     connect(ButtonDel, &QPushButton::clicked, this, &TFormAddModifyFormula::ButtonDelClick);
-    for (QLineEdit* e : {EditProvince, EditCity, Edit_a1_1, Edit_c_1, Edit_b_1, Edit_n_1})
+    for (QLineEdit* e : {EditProvince, EditCity, Edit_a1_1, Edit_c_1, Edit_b_1, Edit_n_1, EditArea, EditFormulaSourth})
         connect(e, &QLineEdit::textEdited, balloon_, &BalloonHint::hideHint);
 }
 
@@ -195,6 +202,8 @@ QLineEdit* TFormAddModifyFormula::edit(FormulaField field) const {
     case FormulaField::C: return Edit_c_1;
     case FormulaField::B: return Edit_b_1;
     case FormulaField::N: return Edit_n_1;
+    case FormulaField::Area: return EditArea;
+    case FormulaField::Source: return EditFormulaSourth;
     }
     return EditProvince;
 }
@@ -206,8 +215,16 @@ FormulaChoices TFormAddModifyFormula::choices() const {
 }
 
 FormulaFields TFormAddModifyFormula::fields() const {
-    return {u(EditProvince->text()), u(EditCity->text()), u(Edit_a1_1->text()),
-            u(Edit_c_1->text()),     u(Edit_b_1->text()), u(Edit_n_1->text())};
+    FormulaFields f{u(EditProvince->text()), u(EditCity->text()), u(Edit_a1_1->text()),
+                    u(Edit_c_1->text()),     u(Edit_b_1->text()), u(Edit_n_1->text())};
+    f.area = u(EditArea->text());
+    f.source = u(EditFormulaSourth->text());
+    // A free-form formula has no A1 and no n: what those hidden edits hold is not stored.
+    if (formulaPreview(choices()).freeForm) {
+        f.a1.clear();
+        f.n.clear();
+    }
+    return f;
 }
 
 bool TFormAddModifyFormula::shareChecked() const { return CheckBoxShare->isChecked(); }
@@ -222,6 +239,22 @@ void TFormAddModifyFormula::ComboBoxTypeChange() {
     Edit_a1_1->setToolTip(q(p.a1ToolTip));
     Edit_c_1->setPlaceholderText(q(p.cHint));
     Edit_c_1->setToolTip(q(p.cToolTip));
+    Edit_b_1->setPlaceholderText(q(p.bHint));
+    Edit_b_1->setToolTip(q(p.bHint));
+    Edit_n_1->setPlaceholderText(q(p.nHint));
+    // Free form: the numerator over the denominator, each across the whole fraction; the
+    // logarithm is written in the expressions, so its list has nothing to choose.
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit_a1_1, LabelBracketLeft, LabelLog, LabelBracketRight, LabelTPlus,
+                                                      LabelTClose, Edit_n_1})
+        w->setVisible(!p.freeForm);
+    ComboBoxType_DuiShu->setEnabled(!p.freeForm);
+    if (p.freeForm) {
+        Edit_c_1->setGeometry(30, 6, 244, 22);
+        Edit_b_1->setGeometry(30, 37, 244, 22);
+    } else {
+        Edit_c_1->setGeometry(128, 6, 62, 22);
+        Edit_b_1->setGeometry(125, 37, 50, 22);
+    }
 }
 
 void TFormAddModifyFormula::CheckBoxShareClick() {
@@ -250,12 +283,15 @@ void TFormAddModifyFormula::prepare(const DialogPreparation& d) {
     Edit_c_1->setText(q(d.fields.c));
     Edit_b_1->setText(q(d.fields.b));
     Edit_n_1->setText(q(d.fields.n));
+    EditArea->setText(q(d.fields.area));
+    EditFormulaSourth->setText(q(d.fields.source));
     balloon_->hideHint();
 }
 
 void TFormAddModifyFormula::showEvent(QShowEvent* event) {
+    // The message and the attachments belong to one share; area and source come with the
+    // formula (prepare).
     EditMemo->clear();
-    EditFormulaSourth->clear();
     ListBoxAboutFiles->clear();
     CheckBoxShare->setChecked(true);
     offerSharing();

@@ -1,5 +1,6 @@
 // The formula dialog TFormAddModifyFormula: adds a formula of the user's own or modifies
-// the current one, and offers to share it with the maintainers. The rules (type codes,
+// the current one (styles one and two, or free form: a numerator over a denominator), keeps
+// its 适用范围 and 出处 with it, and offers to share it with the maintainers. The rules (type codes,
 // preview, preparing, checks, the lines written, the share archive) are the core's
 // (database/UserFormulaMaintenance, app/FormulaShare); the dialog binds its controls to
 // them. The main window makes it on first use and keeps it.
@@ -89,16 +90,19 @@ private:
     QLabel* LabelBracketLeft{};
     QLabel* LabelLog{};
     QLabel* LabelBracketRight{};
+    QLabel* LabelTPlus{};    // "(t+" before Edit_b_1
+    QLabel* LabelTClose{};   // ")" after Edit_b_1
     QLineEdit* Edit_a1_1{};
     QLineEdit* Edit_c_1{};
     QLineEdit* Edit_b_1{};
     QLineEdit* Edit_n_1{};
+    QLineEdit* EditArea{};           // 适用范围, kept with the formula
+    QLineEdit* EditFormulaSourth{};  // 出处, kept with the formula (and sent with a share)
     QPushButton* ButtonOK{};
     QPushButton* ButtonCancle{};
     QCheckBox* CheckBoxShare{};
     QGroupBox* GroupBox_Share{};
     QLineEdit* EditMemo{};
-    QLineEdit* EditFormulaSourth{};
     QListWidget* ListBoxAboutFiles{};
     QPushButton* ButtonAdd{};
     QPushButton* ButtonDel{};

@@ -237,6 +237,7 @@ void TFormFormulaFit::saveFormula() {
     fields.c = text::FormatFixed(4, outcome_.total.C);
     fields.b = text::FormatFixed(3, outcome_.total.b);
     fields.n = text::FormatFixed(4, outcome_.total.n);
+    fields.source = outcome_.sourceText;  // kept with the formula, shown as its 出处
     database::FormulaChoices choices;  // q (L/s·ha), style one, lg
     if (const auto error = database::checkFormulaFields(fields, database::formulaPreview(choices))) {
         QWidget* at = error->field == database::FormulaField::Province ? static_cast<QWidget*>(province_) : city_;

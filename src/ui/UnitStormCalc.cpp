@@ -488,7 +488,12 @@ void TFormStormCalc::menu_DelClick() {
         return;
     }
     session_->userFormulaLines() = outcome.lines;
-    region_->runProvinceChange();
+    // The province and city lists again: a province or city whose last formula went is no
+    // longer listed, and the selection moves to the first one left, with its formulas.
+    const QString province = q(region_->selectedProvinceText()), city = q(region_->selectedCityText());
+    session_->refreshProvinces();
+    region_->fillProvinces();
+    region_->restore(province, city);
 }
 
 void TFormStormCalc::chk_ShowMainFOnlyClick() { region_->repeatCityChange(); }

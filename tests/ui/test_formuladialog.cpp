@@ -385,6 +385,12 @@ private slots:
             typeInto(child<QLineEdit>(d, "Edit_a1_1"), "\"1200");
             click(ok);
             QCOMPARE(balloon->text(), s("出错：[167A1]不能以双引号开头，请检查！"));
+            // A coefficient that is no number or expression is refused at its edit.
+            typeInto(child<QLineEdit>(d, "Edit_a1_1"), "abc");
+            click(ok);
+            QVERIFY(d.isVisible());
+            QCOMPARE(balloon->text(), s("出错：[167A1]不是数值或可计算的表达式，请检查！"));
+            QCOMPARE(balloon->anchor(), child<QLineEdit>(d, "Edit_a1_1"));
             click(child<QPushButton>(d, "ButtonCancle"));
             QVERIFY(!d.isVisible());
         });
@@ -597,6 +603,105 @@ private slots:
             QCOMPARE(child<QLineEdit>(d, "EditMemo")->text(), QString());
             QCOMPARE(child<QListWidget>(d, "ListBoxAboutFiles")->count(), 0);
         });
+    }
+
+    // 武汉 公式二 (21003) is free-form: modify shows its numerator and denominator and no
+    // other coefficient; OK without changes stores the same formula, with its 出处 and
+    // 适用范围, and the window calculates it without an error.
+    void freeFormFormulaModifiedWithoutChanges() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        typeInto(w->findChild<QLineEdit*>("EditFlowArea"), "2000");
+        auto* formulas = w->findChild<QComboBox*>("ComboBoxFormulaInCity");
+        chooseProvince(*w, "hb", s("湖北"));
+        QCOMPARE(w->session()->city(), std::string("武汉"));
+        int entry = -1;
+        for (std::size_t i = 0; i < w->session()->formulaEntries().size(); ++i) {
+            const int record = w->session()->formulaEntries()[i].formula;
+            if (record >= 0 && w->session()->cityFormulas()[std::size_t(record)].id == "21003") entry = int(i);
+        }
+        QVERIFY(entry >= 0);
+        pickEntry(formulas, entry);
+        const TFormulaObject record = w->session()->cityFormulas()[std::size_t(w->session()->formulaEntries()[std::size_t(entry)].formula)];
+        QCOMPARE(record.a1, std::string("@"));
+        Boxes boxes;
+        whileDialogOpen(*w, [&] { click(mainButton(*w, "ButtonModify")); }, [&](TFormAddModifyFormula& d) {
+            QCOMPARE(child<QComboBox>(d, "ComboBoxType_YangShi")->currentIndex(), int(FormulaStyle::Free));
+            QVERIFY(!child<QLineEdit>(d, "Edit_a1_1")->isVisible());
+            QVERIFY(!child<QLineEdit>(d, "Edit_n_1")->isVisible());
+            QCOMPARE(child<QLineEdit>(d, "Edit_c_1")->text(), q(record.c));
+            QCOMPARE(child<QLineEdit>(d, "Edit_b_1")->text(), q(record.a1c));
+            QCOMPARE(child<QLineEdit>(d, "Edit_b_1")->placeholderText(), s("分母"));
+            QCOMPARE(child<QLineEdit>(d, "EditArea")->text(), q(record.A_Area));
+            QCOMPARE(child<QLineEdit>(d, "EditFormulaSourth")->text(), q(record.A_source));
+            clickCheck(child<QCheckBox>(d, "CheckBoxShare"));
+            click(child<QPushButton>(d, "ButtonOK"));
+            QVERIFY(!d.isVisible());
+        });
+        QVERIFY(boxes.seen.empty());
+        QCOMPARE(fileLines(w->programFolder()),
+                 (std::vector<std::string>{"21003|湖北|武汉|17|@|" + record.c + "|" + record.a1c + "|||" + record.A_Area + "|" +
+                                           record.A_source}));
+        const TFormulaObject& mine = w->session()->cityFormulas().back();
+        QCOMPARE(mine.id, std::string("21003"));
+        QCOMPARE(formulas->currentIndex(), formulas->count() - 1);
+        const QString report = w->findChild<QPlainTextEdit*>("Memo_Result")->toPlainText();
+        QVERIFY(report.contains(s("公式出处：") + q(record.A_source)));
+        QCOMPARE(report, expectedReport(*w, db_.file(), "湖北", "武汉", formulas->currentIndex()));
+    }
+
+    // 适用范围 and 出处 typed in the dialog stay with the formula, also when the upload
+    // fails, show in the report like a shipped formula's, and come back in the dialog.
+    void areaAndSourceStayWithTheFormula() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = closed.serverPort();
+        closed.close();
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        typeInto(w->findChild<QLineEdit*>("EditFlowArea"), "2000");
+        w->formulaDialog()->setUploadTarget(QUrl(QString("http://127.0.0.1:%1/upload.php").arg(closedPort)), 10000);
+        Boxes boxes;
+        whileDialogOpen(*w, [&] { click(mainButton(*w, "ButtonAdd")); }, [&](TFormAddModifyFormula& d) {
+            typeFields(d, {s("河南"), s("洛阳"), "1500", "0.8", "10", "0.7"});
+            typeInto(child<QLineEdit>(d, "EditArea"), s("洛阳市区"));
+            typeInto(child<QLineEdit>(d, "EditFormulaSourth"), s("洛阳市2020年发布|第3页"));
+            QVERIFY(child<QCheckBox>(d, "CheckBoxShare")->isChecked());
+            click(child<QPushButton>(d, "ButtonOK"));
+        });
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QCOMPARE(boxes.seen[0].title, s("错误"));  // the upload failed
+        QCOMPARE(fileLines(w->programFolder()),
+                 (std::vector<std::string>{"50001|河南|洛阳|4369|1500|0.8||10|0.7|洛阳市区|\"洛阳市2020年发布|第3页\""}));
+        const QString report = w->findChild<QPlainTextEdit*>("Memo_Result")->toPlainText();
+        QVERIFY(report.contains(s("公式出处：洛阳市2020年发布|第3页")));
+        QVERIFY(report.contains(s("适用地区：洛阳市区")));
+        whileDialogOpen(*w, [&] { click(mainButton(*w, "ButtonModify")); }, [&](TFormAddModifyFormula& d) {
+            QCOMPARE(child<QLineEdit>(d, "EditArea")->text(), s("洛阳市区"));
+            QCOMPARE(child<QLineEdit>(d, "EditFormulaSourth")->text(), s("洛阳市2020年发布|第3页"));
+        });
+    }
+
+    // Deleting the only formula of a province the user added takes the province off the
+    // lists, and the window shows another province's formula and report.
+    void deletingTheLastFormulaOfAnAddedProvince() {
+        auto r = rig();
+        auto w = uitest::startWindow(r->paths());
+        addWithoutSharing(*w, {s("河南"), s("郑州"), "2001", "0.811", "8", "0.711"});
+        auto* provinces = w->findChild<QComboBox*>("cbb_Province");
+        QCOMPARE(provinces->currentText(), s("河南"));
+        Boxes boxes;
+        w->findChild<QAction*>("menu_Del")->trigger();
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QCOMPARE(fileLines(w->programFolder()), std::vector<std::string>{});
+        QCOMPARE(provinces->findText(s("河南")), -1);
+        QVERIFY(provinces->currentText() != s("河南"));
+        QVERIFY(w->session()->province() != "河南");
+        for (const auto& f : w->session()->cityFormulas()) QVERIFY(f.id != "50001");
+        const QString report = w->findChild<QPlainTextEdit*>("Memo_Result")->toPlainText();
+        QVERIFY(!report.contains(s("q=2001(1+0.811lgP)/(t+8)^0.711")));
+        QCOMPARE(report, expectedReport(*w, db_.file(), w->session()->province(), w->session()->city(),
+                                        w->session()->selectedFormulaEntry()));
     }
 
     // Failures of the upload: the formula stays stored, the message shown, the staging

@@ -21,6 +21,7 @@
 
 #include "ToolTestKit.h"
 #include "UiFixture.h"
+#include "calc/CalcSession.h"
 #include "fit/FormulaFit.h"
 #include "text/Number.h"
 #include "ui/UnitFormulaFit.h"
@@ -113,6 +114,9 @@ private slots:
         // The main window now lists the new city with the formula.
         QCOMPARE(child<QComboBox>(w.get(), "cbb_Province")->currentText(), s("测试省"));
         QCOMPARE(child<QComboBox>(w.get(), "cbb_City")->currentText(), s("推求市"));
+        // The derivation is kept with the formula as its 出处.
+        QVERIFY(!window->outcome().sourceText.empty());
+        QCOMPARE(q(w->session()->cityFormulas().back().A_source), q(window->outcome().sourceText));
     }
 
     void badDataShowsTheErrorAndNothingToSave() {
