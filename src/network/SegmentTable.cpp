@@ -196,8 +196,14 @@ int SegmentTable::writeSegmentRow(SegmentEditMode mode, const SegmentInput& in, 
             if (in.calcByInner) {
                 row[kColInner] = FormatGeneral(in.innerDiameter);
             } else {
-                for (char ch : *in.diameterEntry)
-                    if (ch >= '0' && ch <= '9') row[kColInner] += ch;
+                // The nominal number after the catalogue prefix ("dn300" → 300, "DN75.5" → 75.5).
+                const std::string& d = *in.diameterEntry;
+                std::size_t i = 0;
+                while (i < d.size() && !(d[i] >= '0' && d[i] <= '9') && d[i] != '.') ++i;
+                std::size_t end = i;
+                while (end < d.size() && ((d[end] >= '0' && d[end] <= '9') || d[end] == '.')) ++end;
+                const auto nominal = text::tryTextToFloat(d.substr(i, end - i));
+                row[kColInner] = nominal ? FormatGeneral(*nominal) : d.substr(i, end - i);
             }
         }
     }

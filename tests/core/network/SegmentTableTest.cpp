@@ -82,6 +82,9 @@ TEST(SegmentTable, CellTextsOfOneWrite) {
     chosen.innerDiameter = 285.2;
     SegmentInput chosenInner = chosen;
     chosenInner.calcByInner = true;
+    // A custom pipe may have a fractional designation: its nominal number is 75.5, not 755.
+    SegmentInput fractional = chosen;
+    fractional.diameterEntry = "DN75.5";
 
     const Case cases[] = {
         {"km and ha, rounding half up", km, SegmentEditMode::Add,
@@ -91,6 +94,8 @@ TEST(SegmentTable, CellTextsOfOneWrite) {
         {"trapezoidal channel added", trap, SegmentEditMode::Add, {{13, "梯形明沟 n=0.013 m=2"}, {14, "0.4"}, {15, ""}}},
         {"trapezoidal channel modified", trap, SegmentEditMode::Modify, {{14, "0.4"}, {15, "0.4×0.25"}}},
         {"pipe diameter chosen, nominal", chosen, SegmentEditMode::Modify, {{14, "dn300"}, {15, "300"}}},
+        {"pipe diameter chosen, fractional designation", fractional, SegmentEditMode::Modify,
+         {{14, "DN75.5"}, {15, "75.5"}}},
         {"pipe diameter chosen, inner", chosenInner, SegmentEditMode::Modify, {{14, "dn300"}, {15, "285.2"}}},
         {"pipe diameter ignored when adding", chosen, SegmentEditMode::Add, {{14, ""}, {15, ""}}},
     };
