@@ -156,8 +156,11 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
         throw DetailPassError(named(col, row) + "中\"" + text::Excerpt(Trim(t.cell(col, row))) + "\"不是有效的数值");
     };
     auto fixed = [&](int col, int row, int decimals, double v) {
-        if (!std::isfinite(v)) throw DetailPassError(named(col, row) + "超出数值范围（计算结果过大），请检查输入的数值");
-        t.setCell(col, row, FormatFixed(decimals, v));
+        // A value whose fixed-decimal text is no number (too many digits) is out of range too.
+        std::string text = std::isfinite(v) ? FormatFixed(decimals, v) : std::string();
+        if (text.empty() || !text::tryTextToFloat(text))
+            throw DetailPassError(named(col, row) + "超出数值范围（计算结果过大），请检查输入的数值");
+        t.setCell(col, row, std::move(text));
     };
     auto total = [&](double v, const char* what) {
         if (!std::isfinite(v)) throw DetailPassError(std::string(calc::kErrorPrefix) + what + "超出数值范围（计算结果过大），请检查输入的数值");

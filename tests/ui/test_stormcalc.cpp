@@ -707,12 +707,12 @@ private slots:
         QCOMPARE(memoText(*w), automatic.report);
     }
 
-    // An error during the calculation: "出错：" + message in a box titled "错误", and the
-    // report so far in the result area.
+    // An error during the calculation (t − 100 below zero raised to a fraction: no real
+    // number): "出错：" + message in a box titled "错误", and the report so far in the result area.
     void calculationErrorShowsTheMessageBox() {
         auto r = rig();
         writeGbkFile(r->programDir.filePath(s("自定义暴雨强度公式.txt")),
-                     "50001|山东|测试市|4369|abc|0|0|8|0.711\r\n");
+                     "50001|山东|测试市|4369|2001|0|0|-100|0.711\r\n");
         MessageCatcher boxes;
         auto w = uitest::startWindow(r->paths());
         chooseRegion(*w, "sd", "cs");

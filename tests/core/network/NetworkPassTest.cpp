@@ -238,8 +238,9 @@ TEST(NetworkPass, OtherErrorsAndEmptyTable) {
 }
 
 TEST(NetworkPass, CellsThatAreNoNumberOrTooLargeAreNamed) {
-    // An empty or blank cell, a text, and areas whose sum is beyond any number (1e308 ha
-    // each: the third segment passes on 2e308): refused naming the segment and the column.
+    // An empty or blank cell, a text, and an area passed on that no number text holds (1e308 ha
+    // from 1-2 is 2-3's 转输面积, which cannot be written with its four decimals): refused
+    // naming the segment and the column, and no cell left reading "INF".
     struct Case {
         const char* what;
         std::vector<Seg> segs;
@@ -253,8 +254,12 @@ TEST(NetworkPass, CellsThatAreNoNumberOrTooLargeAreNamed) {
          "出错：管段\"2-3\"的\"径流系数\"为空，请填写"},
         {"a text", {{30, 0.1, 0.6}}, [](SegmentTable& t) { t.setCell(kColArea, 1, "0.1公顷"); },
          "出错：管段\"1-2\"的\"本段面积ha\"中\"0.1公顷\"不是有效的数值"},
-        {"areas beyond a number", {{30, 1e308, 0.6}, {30, 1e308, 0.6}, {30, 0.1, 0.6}}, {},
-         "出错：管段\"3-4\"的\"转输面积ha\"超出数值范围（计算结果过大），请检查输入的数值"},
+        {"areas beyond a number", {{30, 0.1, 0.6}, {30, 0.1, 0.6}, {30, 0.1, 0.6}},
+         [](SegmentTable& t) {
+             t.setCell(kColArea, 1, "1e308");
+             t.setCell(kColArea, 2, "1e308");
+         },
+         "出错：管段\"2-3\"的\"转输面积ha\"超出数值范围（计算结果过大），请检查输入的数值"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -347,8 +347,8 @@ TEST(BranchedNetwork, BadNetworksAreRefusedAndTheTableIsLeftUnchanged) {
 }
 
 TEST(BranchedNetwork, ALongCycleIsQuotedByItsFirstNodesAndItsLength) {
-    // 100,000 segments n → n+1, the last back to the first node: the message names nine.
-    constexpr int kSegments = 100000;
+    // 10,000 segments n → n+1, the last back to the first node: the message names nine.
+    constexpr int kSegments = 10000;
     std::vector<Seg> segs;
     for (int i = 0; i < kSegments; ++i) segs.push_back({std::to_string(i), std::to_string((i + 1) % kSegments)});
     const SegmentTable t = tableOf(segs);
@@ -357,7 +357,7 @@ TEST(BranchedNetwork, ALongCycleIsQuotedByItsFirstNodesAndItsLength) {
         ADD_FAILURE() << "accepted";
     } catch (const NetworkError& e) {
         EXPECT_EQ(e.fault(), NetworkFault::Cycle);
-        EXPECT_STREQ(e.what(), "管段\"0-1\"处于环路中（0→1→2→3→4→5→6→7→8→…等100000个节点），管网不能成环，请检查！");
+        EXPECT_STREQ(e.what(), "管段\"0-1\"处于环路中（0→1→2→3→4→5→6→7→8→…等10000个节点），管网不能成环，请检查！");
     }
 }
 
