@@ -264,6 +264,15 @@ void DetailPanel::buildMenu() {
         connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
         items_.emplace_back(command, action);
     }
+    // The profile and the model check also from the menu: in a narrow window their buttons
+    // at the end of the settings row lie beyond its edge.
+    PopupMenu_StringGrid->addSeparator();
+    QAction* profile = PopupMenu_StringGrid->addAction(q("纵断面图"));
+    profile->setObjectName("mnu_Profile");
+    connect(profile, &QAction::triggered, this, [this] { ShowProfile(); });
+    QAction* check = PopupMenu_StringGrid->addAction(q("模型校核"));
+    check->setObjectName("mnu_SwmmCheck");
+    connect(check, &QAction::triggered, this, [this] { ShowSwmmCheck(); });
 }
 
 QAction* DetailPanel::menuItem(SegmentCommand command) const {

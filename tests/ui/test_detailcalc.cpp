@@ -137,7 +137,8 @@ private slots:
         for (QAction* a : panel->findChild<QMenu*>("PopupMenu_StringGrid")->actions())
             items << (a->isSeparator() ? s("-") : a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText));
         QCOMPARE(items, (QStringList{"添加 ...|", "修改 ...|", "插入一行|Ctrl+Ins", "删除一行|Ctrl+Del", "-", "向上移动|Ctrl+U",
-                                     "向下移动|Ctrl+D", "-", "清空所有数据|", "-", "最大化计算区|F11"}));
+                                     "向下移动|Ctrl+D", "-", "清空所有数据|", "-", "最大化计算区|F11", "-",
+                                     "纵断面图|", "模型校核|"}));
 
         // The panel keeps its content through a change of mode and back.
         QTest::mouseClick(w->findChild<QRadioButton*>("RadioButton1"), Qt::LeftButton);

@@ -388,7 +388,8 @@ private slots:
         });
         QTest::mouseClick(w->findChild<QPushButton*>("btn_SwmmCheck"), Qt::LeftButton);
         QVERIFY(ran);
-        // The engine is kept and offered the next time.
+        // The engine is kept and offered the next time (opened from the grid's menu, which
+        // a narrow window needs: the button may lie beyond its edge).
         QCOMPARE(q(pluvora::platform::IniFile(settings.toStdString()).readString(kSwmmSettingsSection, kSwmmEngineKey)),
                  engine);
         bool offered = false;
@@ -396,8 +397,10 @@ private slots:
             offered = f->findChild<QLineEdit*>("edit_Engine")->text() == engine;
             QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
         });
-        QTest::mouseClick(w->findChild<QPushButton*>("btn_SwmmCheck"), Qt::LeftButton);
-        QVERIFY(offered);
+        auto* fromMenu = w->findChild<QAction*>("mnu_SwmmCheck");
+        QVERIFY(fromMenu);
+        QMetaObject::invokeMethod(fromMenu, "trigger", Qt::QueuedConnection);
+        QTRY_VERIFY(offered);
 #endif
     }
 };
