@@ -1,6 +1,5 @@
 #include "network/NetworkPass.h"
 
-#include <cctype>
 #include <cmath>
 
 #include "calc/CalcDriver.h"
@@ -28,13 +27,8 @@ double divide(double a, double b) {
     return a / b;
 }
 
-// The nominal diameter of a designation such as "dn300", "DN100" or "D108": the number
-// after the catalogue prefix (the leading characters that are no digits).
-double nominalOfDesignation(const std::string& designation) {
-    std::size_t i = 0;
-    while (i < designation.size() && !std::isdigit(static_cast<unsigned char>(designation[i])) && designation[i] != '.') ++i;
-    return number(designation.substr(i));
-}
+// The nominal diameter of a designation such as "dn300", "DN100" or "D108".
+double nominalOfDesignation(const std::string& designation) { return number(std::string(designationNumber(designation))); }
 
 std::string pipeTooSmall(const std::string& no) {
     return "管段\"" + text::Excerpt(no) + "\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
@@ -156,11 +150,11 @@ void runPass(SegmentTable& t, const SegmentGraph& g, TAllData& d, const DetailPa
         throw DetailPassError(named(col, row) + "中\"" + text::Excerpt(Trim(t.cell(col, row))) + "\"不是有效的数值");
     };
     auto fixed = [&](int col, int row, int decimals, double v) {
-        // A value whose fixed-decimal text is no number (too many digits) is out of range too.
-        std::string text = std::isfinite(v) ? FormatFixed(decimals, v) : std::string();
-        if (text.empty() || !text::tryTextToFloat(text))
+        // Rounded to its decimals, a finite value can still be too large for a number (1e308
+        // at four decimals): out of range as well.
+        if (!std::isfinite(text::RoundHalfUp(decimals, v)))
             throw DetailPassError(named(col, row) + "超出数值范围（计算结果过大），请检查输入的数值");
-        t.setCell(col, row, std::move(text));
+        t.setCell(col, row, FormatFixed(decimals, v));
     };
     auto total = [&](double v, const char* what) {
         if (!std::isfinite(v)) throw DetailPassError(std::string(calc::kErrorPrefix) + what + "超出数值范围（计算结果过大），请检查输入的数值");

@@ -117,9 +117,7 @@ Conduit conduitOf(const SegmentTable& t, int r) {
         c.label = text::Trim(cell);
     } else {
         const std::string designation = text::Trim(t.cell(kColDiameter, r));
-        std::size_t i = 0;
-        while (i < designation.size() && !(designation[i] >= '0' && designation[i] <= '9') && designation[i] != '.') ++i;
-        const double nominal = number(designation.substr(i));
+        const double nominal = number(std::string(designationNumber(designation)));
         const double inner = number(t.cell(kColInner, r));
         c.height_m = inner / 1000;
         c.coverHeight_m = std::max(nominal, inner) / 1000;

@@ -31,6 +31,12 @@ bool isChannelText(std::string_view materialCell) {
            materialCell.find("梯形明沟") != std::string_view::npos;
 }
 
+std::string_view designationNumber(std::string_view designation) {
+    std::size_t i = 0;
+    while (i < designation.size() && !(designation[i] >= '0' && designation[i] <= '9') && designation[i] != '.') ++i;
+    return designation.substr(i);
+}
+
 SegmentTable::SegmentTable() : rows_(2) {
     for (int c = 0; c < kTableColumns; ++c) rows_[0][c] = std::string(columnHeader(c));
 }
@@ -197,13 +203,9 @@ int SegmentTable::writeSegmentRow(SegmentEditMode mode, const SegmentInput& in, 
                 row[kColInner] = FormatGeneral(in.innerDiameter);
             } else {
                 // The nominal number after the catalogue prefix ("dn300" → 300, "DN75.5" → 75.5).
-                const std::string& d = *in.diameterEntry;
-                std::size_t i = 0;
-                while (i < d.size() && !(d[i] >= '0' && d[i] <= '9') && d[i] != '.') ++i;
-                std::size_t end = i;
-                while (end < d.size() && ((d[end] >= '0' && d[end] <= '9') || d[end] == '.')) ++end;
-                const auto nominal = text::tryTextToFloat(d.substr(i, end - i));
-                row[kColInner] = nominal ? FormatGeneral(*nominal) : d.substr(i, end - i);
+                const std::string_view number = designationNumber(*in.diameterEntry);
+                const auto nominal = text::tryTextToFloat(number);
+                row[kColInner] = nominal ? FormatGeneral(*nominal) : std::string(number);
             }
         }
     }

@@ -122,6 +122,10 @@ struct SegmentInput {
 // True when the column-13 text names an open channel ("矩形明沟" or "梯形明沟" in it).
 bool isChannelText(std::string_view materialCell);
 
+// The number part of a pipe designation (column 14): what follows the catalogue prefix, the
+// leading characters that are no digit and no "." ("dn300" → "300", "DN75.5" → "75.5").
+std::string_view designationNumber(std::string_view designation);
+
 class SegmentTable {
 public:
     SegmentTable();  // header row and one blank data row

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -228,18 +227,20 @@ void DetailPanel::buildTotals() {
     edt_MaxDepth = setting("edt_MaxDepth", QString(), "不限",
                            q("最大埋深（地面至管内底），管内底更深时提示；不填则不检查"));
     label("m");
-    btn_Profile = new QPushButton(q("纵断面图"), this);
-    btn_Profile->setObjectName("btn_Profile");
-    btn_Profile->setToolTip(q("绘制从起端节点到出口的纵断面图"));
-    btn_Profile->setProperty("rowWidth", kProfileButtonWidth);
-    connect(btn_Profile, &QPushButton::clicked, this, [this] { ShowProfile(); });
-    totalsRow_.push_back(btn_Profile);
-    btn_SwmmCheck = new QPushButton(q("模型校核"), this);
-    btn_SwmmCheck->setObjectName("btn_SwmmCheck");
-    btn_SwmmCheck->setToolTip(q("把已计算的管网写成SWMM 5模型，在设计暴雨下运行计算程序并对照设计流量"));
-    btn_SwmmCheck->setProperty("rowWidth", kProfileButtonWidth);
-    connect(btn_SwmmCheck, &QPushButton::clicked, this, [this] { ShowSwmmCheck(); });
-    totalsRow_.push_back(btn_SwmmCheck);
+    // The buttons at the end of the settings row.
+    auto rowButton = [this](const char* name, const char* caption, const char* tip, void (DetailPanel::*open)()) {
+        auto* b = new QPushButton(q(caption), this);
+        b->setObjectName(name);
+        b->setToolTip(q(tip));
+        b->setProperty("rowWidth", kProfileButtonWidth);
+        connect(b, &QPushButton::clicked, this, [this, open] { (this->*open)(); });
+        totalsRow_.push_back(b);
+        return b;
+    };
+    btn_Profile = rowButton("btn_Profile", "纵断面图", "绘制从起端节点到出口的纵断面图", &DetailPanel::ShowProfile);
+    btn_SwmmCheck = rowButton("btn_SwmmCheck", "模型校核",
+                              "把已计算的管网写成SWMM 5模型，在设计暴雨下运行计算程序并对照设计流量",
+                              &DetailPanel::ShowSwmmCheck);
     balloon_ = new BalloonHint(this);
 }
 
@@ -504,24 +505,13 @@ namespace {
 
 // A file dialog of the product's kind: filters from the filter text, the default name.
 QString chooseFile(QWidget* owner, bool save, const char* filterText, const QString& defaultName, const char* name) {
-    QFileDialog dialog(owner);
-    dialog.setObjectName(name);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters;
     for (const DialogFilter& f : parseDialogFilter(filterText)) {
         QStringList patterns;
         for (const auto& p : f.patterns) patterns << q(p);
         filters << filedialogs::filterEntry(q(f.display), patterns);
     }
-    dialog.setNameFilters(filters);
-    filedialogs::openInLastFolder(dialog);
-    if (!defaultName.isEmpty()) dialog.selectFile(defaultName);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.trimmed().isEmpty()) return {};
-    filedialogs::rememberFolderOf(chosen);
-    return chosen;
+    return filedialogs::chooseFile(owner, save, filters, defaultName, name);
 }
 
 }  // namespace

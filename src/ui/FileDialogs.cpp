@@ -42,4 +42,21 @@ void rememberFolderOf(const QString& file) {
     if (QFileInfo(dir).isDir()) folder() = QDir::cleanPath(dir);
 }
 
+QString chooseFile(QWidget* owner, bool save, const QStringList& filters, const QString& suggested,
+                   const char* objectName, const QString& defaultSuffix) {
+    QFileDialog dialog(owner);
+    dialog.setObjectName(objectName);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+    openInLastFolder(dialog);
+    if (!suggested.isEmpty()) dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (chosen.trimmed().isEmpty()) return {};
+    rememberFolderOf(chosen);
+    return chosen;
+}
+
 }  // namespace filedialogs

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QFileDialog;
+class QWidget;
 
 namespace filedialogs {
 
@@ -22,5 +23,12 @@ void setLastFolder(const QString& folder);
 void openInLastFolder(QFileDialog& dialog);
 // Notes the folder of a file the user chose.
 void rememberFolderOf(const QString& file);
+
+// The program's file dialog, named `objectName`: to save (any name) or to open (an existing
+// file), with the filter entries given, opening in the last folder with `suggested` offered,
+// the suffix added to a name typed without one. Returns the file chosen (its folder then
+// remembered), or an empty text when cancelled.
+QString chooseFile(QWidget* owner, bool save, const QStringList& filters, const QString& suggested,
+                   const char* objectName, const QString& defaultSuffix = {});
 
 }  // namespace filedialogs

@@ -1,7 +1,6 @@
 #include "ui/UnitProfile.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -218,18 +217,10 @@ void TFormProfile::btn_GradeLineClick() {
 }
 
 void TFormProfile::btn_ExportClick() {
-    QFileDialog dialog(this);
-    dialog.setObjectName("ProfileSaveDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({filedialogs::filterEntry(q("PNG图片"), {"*.png"})});
-    filedialogs::openInLastFolder(dialog);
-    dialog.setDefaultSuffix("png");
-    dialog.selectFile(q("纵断面图-") + cbb_HeadNode->currentText() + ".png");
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.trimmed().isEmpty()) return;
-    filedialogs::rememberFolderOf(chosen);
+    const QString chosen = filedialogs::chooseFile(this, true, {filedialogs::filterEntry(q("PNG图片"), {"*.png"})},
+                                                   q("纵断面图-") + cbb_HeadNode->currentText() + ".png",
+                                                   "ProfileSaveDialog", "png");
+    if (chosen.isEmpty()) return;
     if (!pluvora::render::saveProfilePng(profile_, chosen))
         message(QMessageBox::Critical, q("错误"), q("出错：纵断面图无法写入“") + chosen + q("”"));
 }
@@ -248,18 +239,10 @@ void TFormProfile::btn_ExportDxfClick() {
                                 q("出错：[竖向比例]须为1～") + QString::number(kMaxScale) + q("之间的整数，请检查！"));
         return;
     }
-    QFileDialog dialog(this);
-    dialog.setObjectName("ProfileDxfSaveDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({filedialogs::filterEntry(q("DXF图纸"), {"*.dxf"})});
-    filedialogs::openInLastFolder(dialog);
-    dialog.setDefaultSuffix("dxf");
-    dialog.selectFile(q("纵断面图-") + cbb_HeadNode->currentText() + ".dxf");
-    if (dialog.exec() != QDialog::Accepted) return;
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.trimmed().isEmpty()) return;
-    filedialogs::rememberFolderOf(chosen);
+    const QString chosen = filedialogs::chooseFile(this, true, {filedialogs::filterEntry(q("DXF图纸"), {"*.dxf"})},
+                                                   q("纵断面图-") + cbb_HeadNode->currentText() + ".dxf",
+                                                   "ProfileDxfSaveDialog", "dxf");
+    if (chosen.isEmpty()) return;
 
     ProfileDrawingRequest request;
     request.profile = profile_;

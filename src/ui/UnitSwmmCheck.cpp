@@ -1,6 +1,5 @@
 #include "ui/UnitSwmmCheck.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -140,26 +139,15 @@ TFormSwmmCheck::TFormSwmmCheck(QWidget* owner, pluvora::calc::CalcSession& sessi
     connect(btn_Write, &QPushButton::clicked, this, &TFormSwmmCheck::btn_WriteClick);
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
     connect(btn_BrowseModel, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this);
-        dialog.setObjectName("SwmmModelDialog");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters({filedialogs::filterEntry(q("SWMM 5模型文件"), {"*.inp"})});
-        filedialogs::openInLastFolder(dialog);
-        dialog.setDefaultSuffix("inp");
-        dialog.selectFile(edit_ModelFile->text().trimmed().isEmpty() ? q("模型校核.inp") : edit_ModelFile->text());
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            edit_ModelFile->setText(dialog.selectedFiles().front());
-            filedialogs::rememberFolderOf(dialog.selectedFiles().front());
-        }
+        const QString typed = edit_ModelFile->text().trimmed();
+        const QString chosen =
+            filedialogs::chooseFile(this, true, {filedialogs::filterEntry(q("SWMM 5模型文件"), {"*.inp"})},
+                                    typed.isEmpty() ? q("模型校核.inp") : typed, "SwmmModelDialog", "inp");
+        if (!chosen.isEmpty()) edit_ModelFile->setText(chosen);
     });
     connect(btn_BrowseEngine, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this);
-        dialog.setObjectName("SwmmEngineDialog");
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            edit_Engine->setText(dialog.selectedFiles().front());
+        const QString chosen = filedialogs::chooseFile(this, false, {}, QString(), "SwmmEngineDialog");
+        if (!chosen.isEmpty()) edit_Engine->setText(chosen);
     });
 }
 
