@@ -27,9 +27,10 @@ if { cmake -S . -B build-asan -G Ninja -DPLUVORA_SANITIZE=ON -DPLUVORA_BUILD_UI=
      cmake --build build-asan -j2 >"$log_dir/asan-build.log" 2>&1; } ||
    { tail -40 "$log_dir/asan-build.log"; false; }; then
   # The area pictures, the manual and the help pictures are drawn by the window build
-  # (tools/docgen); their checks run in the suite above.
+  # (tools/docgen); the installed-files list names the window program and the manual,
+  # which this build does not make. Their checks run in the suite above.
   if UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j2 \
-       -E '^(AreaPictures\.|Manual\.|HelpPicture\.TheEmbeddedPictures)' 2>&1 | tee "$log_dir/asan.log"; then :
+       -E '^(AreaPictures\.|Manual\.|HelpPicture\.TheEmbeddedPictures|InstalledFilesList\.)' 2>&1 | tee "$log_dir/asan.log"; then :
   else failed+=(sanitizers); fi
   asan_line=$(result_line "$log_dir/asan.log" 'tests passed|tests failed')
 else
