@@ -284,12 +284,6 @@ Json hglJson(const GradeLineOutcome& g) {
     return list;
 }
 
-std::string flagsText(const GradeLineNode& n) {
-    std::string t;
-    for (const std::string& f : n.flags()) t += (t.empty() ? "" : "、") + f;
-    return t;
-}
-
 // The design checks of every segment, read once: the segments that fail one (trimmed
 // segment number, failed checks) and those without a velocity (not calculated, or the pass
 // stopped before them), which the checks leave out and the section names rather than
@@ -427,8 +421,7 @@ int runDetail(const Args& args, bool json) {
                 out += "注：管段 " + joinedSegments(summary.unchecked) + " 未求得流速，不作校核\n";
             for (const std::string& note : checkNotes(table)) out += "注：" + note + "\n";
             if (hgl)
-                for (const GradeLineNode* n : hgl->flagged())
-                    out += "节点 " + n->node + ": 水位" + levelText(n->level_m) + "m，" + flagsText(*n) + "\n";
+                for (const GradeLineNode* n : hgl->flagged()) out += flaggedNodeText(*n) + "\n";
             std::cout << out;
             std::cout.flush();
         }

@@ -61,7 +61,9 @@
 
 namespace pluvora::network {
 
-inline constexpr int kStandardSteps = 20;
+// Ten steps: on pipes of 150–250 m the levels lie within 0.3 mm of those of 80 steps (20
+// steps: 0.07 mm), below the millimetre the table shows.
+inline constexpr int kStandardSteps = 10;
 inline constexpr double kGravity_ms2 = 9.81;
 
 enum class NodeKind { Straight, Bend, Junction };
@@ -87,6 +89,7 @@ struct GradeLineRequest {
     std::string freeboardText;                             // m; empty: 0
     // Manning's n of a pipe material (the catalogue's); none: the segment gets no levels.
     std::function<std::optional<double>(const std::string& material)> pipeRoughness;
+    int standardSteps = kStandardSteps;  // per segment; at least 1
 };
 
 enum class GradeLineField { OutfallLevel, NodeLoss, Freeboard };
@@ -138,5 +141,9 @@ void applyGradeLine(Profile& profile, const GradeLineOutcome& outcome);
 
 // The text of a node level as the table and the reports show it: 3 decimals, or empty.
 std::string levelText(const std::optional<double>& level_m);
+// A node's flags joined by "、" ("压力流、溢流风险"), empty when none.
+std::string flagsText(const GradeLineNode& node);
+// A flagged node as the design checks list it: "节点 J2: 水位12.345m，压力流".
+std::string flaggedNodeText(const GradeLineNode& node);
 
 }  // namespace pluvora::network

@@ -119,6 +119,24 @@ TEST(GradeLine, HandComputedSingleSegments) {
     }
 }
 
+// The number of standard steps per segment: the default's levels on long pipes (160–180 m) lie within
+// 0.1 mm of eight times as many steps, on a backwater curve that does move the level (more
+// than 2 cm off both the tailwater and normal depth at the head).
+TEST(GradeLine, DefaultStepCountIsConverged) {
+    const std::vector<Seg> longPipes{{"1", "2", 180, 120, 600, 10.28, 10.10}, {"2", "3", 160, 140, 600, 10.10, 9.94}};
+    GradeLineRequest q = requestWith("10.45");
+    const GradeLineOutcome coarse = computeGradeLine(tableOf(longPipes), q);
+    q.standardSteps = 8 * kStandardSteps;
+    const GradeLineOutcome fine = computeGradeLine(tableOf(longPipes), q);
+    for (const char* n : {"1", "2"}) EXPECT_NEAR(levelOf(coarse, n), levelOf(fine, n), 0.0001) << n;
+    // Normal depth on segment 1-2 (Q = 0.12 m³/s, S = 0.001, D = 0.6 m, n = 0.013) is
+    // 0.34124 m (Manning on the circle, bisection): the head lies more than 2 cm off normal
+    // flow and off the tailwater's level.
+    const double head = levelOf(fine, "1");
+    EXPECT_GT(head - (10.28 + 0.34124), 0.02);
+    EXPECT_GT(std::abs(head - 10.45), 0.02);
+}
+
 TEST(GradeLine, OutfallBelowInvertIsFreeWithNote) {
     const GradeLineOutcome o = computeGradeLine(tableOf({{"1", "2", 100, 100, 500, 10.3, 10.0}}), requestWith("9.5"));
     ASSERT_EQ(o.notes.size(), 1u);
