@@ -162,8 +162,44 @@ void DetailPanel::buildGrid() {
             [this](const QPoint& pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
 }
 
+void DetailPanel::updateGradeLine() {
+    bool inverts = false;
+    if (model_->showsNodes() && !table_.isEmpty())
+        for (int r = 1; r <= table_.dataRowCount() && !inverts; ++r)
+            inverts = !table_.cell(kColUpInvert, r).empty() && !table_.cell(kColDownInvert, r).empty();
+    if (!inverts) {
+        model_->setGradeLine(std::nullopt);
+        return;
+    }
+    GradeLineRequest request = gradeLineInputs_;
+    auto catalogue = std::make_shared<pluvora::calc::PipeCatalogue>(host_.session().catalogue());
+    request.pipeRoughness = [catalogue](const std::string& material) -> std::optional<double> {
+        const double n = catalogue->ReadMaterialRecord(material).roughness;
+        return n > 0 ? std::optional(n) : std::nullopt;
+    };
+    std::optional<GradeLineOutcome> outcome;
+    try {
+        outcome = computeGradeLine(table_, request);
+        if (outcome->inputError) outcome.reset();
+    } catch (const std::exception&) {
+        // A network that is no forest: the pass says why; the columns stay blank.
+        outcome.reset();
+    }
+    model_->setGradeLine(std::move(outcome));
+}
+
+const std::optional<GradeLineOutcome>& DetailPanel::gradeLine() const { return model_->gradeLine(); }
+
+void DetailPanel::setGradeLineInputs(const std::string& outfallLevel, const std::string& nodeLoss, const std::string& freeboard) {
+    gradeLineInputs_.outfallLevelText = outfallLevel;
+    gradeLineInputs_.nodeLossText = nodeLoss;
+    gradeLineInputs_.freeboardText = freeboard;
+    refresh();
+}
+
 void DetailPanel::reloadGrid() {
     const int columns = model_->columnCount();
+    updateGradeLine();
     model_->reload();
     // The node columns come or go: every column gets its width again (widths the user
     // dragged stay while the columns do).
@@ -650,7 +686,11 @@ void DetailPanel::ShowProfile() {
         const double n = catalogue.ReadMaterialRecord(material).roughness;
         return n > 0 ? std::optional(n) : std::nullopt;
     });
+    profile.setGradeLineInputs(gradeLineInputs_);
     profile.exec();
+    // The grid's water levels follow the inputs of the window's last grade line.
+    if (const auto used = profile.usedGradeLineInputs())
+        setGradeLineInputs(used->outfallLevelText, used->nodeLossText, used->freeboardText);
 }
 
 void DetailPanel::ShowSwmmCheck() {
@@ -678,6 +718,9 @@ void DetailPanel::ExportDetailWorkbook() {
     WorkbookInfo info{session.province(), session.city(), session.selectedMaterial(), session.data().A_重现期, ""};
     if (const auto* formula = session.currentFormula()) info.displayFormula = formula->A_显示公式;
     info.designChecks = session.designChecks;
+    if (const auto& grade = model_->gradeLine())
+        for (const GradeLineNode& n : grade->nodes)
+            if (n.level_m) info.nodeLevels[n.node] = *n.level_m;
     const QString chosen =
         chooseFile(window(), true, kWorkbookFilter, q(defaultWorkbookName(info.province, info.city)), "ExportDialog");
     if (chosen.isEmpty()) return;

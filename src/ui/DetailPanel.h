@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "network/DetailCommands.h"
+#include "network/GradeLine.h"
 #include "network/NetworkTree.h"
 #include "network/SegmentTable.h"
 
@@ -89,6 +90,15 @@ public:
     // Opens the model check of the computed table (TFormSwmmCheck).
     void ShowSwmmCheck();
 
+    // The grade line's inputs (出水口水位, 局部损失系数, 安全超高 as typed in the profile window,
+    // empty: free outfall, K by node kind, 0) with which the grid's water-level columns are
+    // computed at every refresh; the profile window starts from them and hands back the ones
+    // of its last grade line.
+    const pluvora::network::GradeLineRequest& gradeLineInputs() const { return gradeLineInputs_; }
+    void setGradeLineInputs(const std::string& outfallLevel, const std::string& nodeLoss, const std::string& freeboard);
+    // The grade line the grid shows, if any (a table with inverts).
+    const std::optional<pluvora::network::GradeLineOutcome>& gradeLine() const;
+
     // The invert settings as typed; none (and a balloon at the field) when one is no number.
     std::optional<pluvora::network::InvertSettings> invertSettings();
     BalloonHint* balloonHint() const { return balloon_; }
@@ -106,6 +116,9 @@ private:
     // Empty when written; the message of the refusal otherwise (the table unchanged).
     std::string writeSegment(pluvora::network::SegmentEditMode mode, const pluvora::network::SegmentInput& input);
     void reloadGrid();
+    // Computes the grade line of the table for the grid (none without inverts or with a
+    // network the line cannot follow).
+    void updateGradeLine();
     void sizeColumns();
     void showTotals();
     int message(int icon, const QString& caption, const QString& text, int buttons, int defaultButton);
@@ -132,4 +145,5 @@ private:
     QPointer<TFormAddDetailData> editor_;
     QPointer<QWidget> fullWindow_;
     std::string savedText_;  // the data file text of the table as last saved or loaded
+    pluvora::network::GradeLineRequest gradeLineInputs_;  // texts only
 };

@@ -7,6 +7,9 @@
 using namespace pluvora::network;
 
 namespace {
+constexpr const char* kLevelColumnTip =
+    "水力坡度线：按设计流量从出水口向上游推算的节点水位。出水口水位、局部损失系数和安全超高在纵断面图窗口中设置，"
+    "未设置时按自由出流、局部损失按节点类型计算";
 QString q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 }  // namespace
 
@@ -34,8 +37,37 @@ QString SegmentGridModel::text(int col, int row) const {
     case kGridDownGround: return q(table_.groundText(nodes.downstream));
     case kGridUpInvert: return q(table_.cell(kColUpInvert, row));
     case kGridDownInvert: return q(table_.cell(kColDownInvert, row));
+    case kGridUpLevel:
+    case kGridDownLevel: {
+        const GradeLineNode* n = levelNode(col, row);
+        return n ? q(levelText(n->level_m)) : QString();
+    }
     default: return {};
     }
+}
+
+const GradeLineNode* SegmentGridModel::levelNode(int col, int row) const {
+    if (!gradeLine_ || (col != kGridUpLevel && col != kGridDownLevel) || table_.isEmpty()) return nullptr;
+    if (row < 1 || row > table_.dataRowCount()) return nullptr;
+    const SegmentNodes nodes = table_.segmentNodes(row);
+    auto it = levelIndex_.find(col == kGridUpLevel ? nodes.upstream : nodes.downstream);
+    return it == levelIndex_.end() ? nullptr : &gradeLine_->nodes[it->second];
+}
+
+QVariant SegmentGridModel::levelMarkRole(int col, int row, int role) const {
+    if (!designChecks_ || (role != Qt::BackgroundRole && role != Qt::ToolTipRole)) return {};
+    const GradeLineNode* n = levelNode(col, row);
+    if (!n || !(n->pressure || n->overflowRisk)) return {};
+    if (role == Qt::BackgroundRole) return QBrush(failedCheckColor());
+    return q(flaggedNodeText(*n));
+}
+
+void SegmentGridModel::setGradeLine(std::optional<GradeLineOutcome> gradeLine) {
+    gradeLine_ = std::move(gradeLine);
+    levelIndex_.clear();
+    if (!gradeLine_) return;
+    levelIndex_.reserve(gradeLine_->nodes.size());
+    for (std::size_t i = 0; i < gradeLine_->nodes.size(); ++i) levelIndex_.emplace(gradeLine_->nodes[i].node, i);
 }
 
 int SegmentGridModel::markedColumn(pluvora::calc::DesignCheckKind kind) {
@@ -78,12 +110,15 @@ void SegmentGridModel::setDesignChecks(bool on) {
 QVariant SegmentGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= columnCount()) return {};
     if (role != Qt::DisplayRole)
-        return index.column() < kSegmentColumns ? markRole(index.column(), index.row() + 1, role) : QVariant();
+        return index.column() < kSegmentColumns ? markRole(index.column(), index.row() + 1, role)
+                                                : levelMarkRole(index.column(), index.row() + 1, role);
     return text(index.column(), index.row() + 1);
 }
 
 QVariant SegmentGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Vertical && role != Qt::DisplayRole) return markRole(kColNumber, section + 1, role);
+    if (role == Qt::ToolTipRole && (section == kGridUpLevel || section == kGridDownLevel) && section < columnCount())
+        return QString::fromUtf8(kLevelColumnTip);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical)
         return section >= 0 && section < table_.dataRowCount() ? q(table_.cell(kColNumber, section + 1)) : QVariant();
@@ -100,6 +135,8 @@ QString SegmentGridModel::nodeColumnHeader(int section) {
     case kGridDownGround: return QString::fromUtf8(kDownGroundHeader);
     case kGridUpInvert: return q(columnHeader(kColUpInvert));
     case kGridDownInvert: return q(columnHeader(kColDownInvert));
+    case kGridUpLevel: return QString::fromUtf8(kUpLevelHeader);
+    case kGridDownLevel: return QString::fromUtf8(kDownLevelHeader);
     default: return {};
     }
 }

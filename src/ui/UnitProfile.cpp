@@ -187,6 +187,12 @@ void TFormProfile::cbb_HeadNodeChange() {
     PaintBox_Profile->update();
 }
 
+void TFormProfile::setGradeLineInputs(const GradeLineRequest& inputs) {
+    edit_OutfallLevel->setText(QString::fromStdString(inputs.outfallLevelText));
+    edit_NodeLoss->setText(QString::fromStdString(inputs.nodeLossText));
+    edit_Freeboard->setText(QString::fromStdString(inputs.freeboardText));
+}
+
 void TFormProfile::btn_GradeLineClick() {
     GradeLineRequest request;
     request.outfallLevelText = edit_OutfallLevel->text().toStdString();
@@ -208,6 +214,10 @@ void TFormProfile::btn_GradeLineClick() {
         return;
     }
     gradeLine_ = std::move(outcome);
+    usedInputs_ = GradeLineRequest{};
+    usedInputs_->outfallLevelText = request.outfallLevelText;
+    usedInputs_->nodeLossText = request.nodeLossText;
+    usedInputs_->freeboardText = request.freeboardText;
     cbb_HeadNodeChange();
     if (!gradeLine_->notes.empty()) {
         QStringList lines;

@@ -4,7 +4,8 @@
 // their chainage, ground elevation and inverts, and the picture exported as PNG. Above the
 // picture the grade line's inputs (出水口水位, 局部损失系数, 安全超高: network/GradeLine.h) and the
 // button "水力坡度线" add the hydraulic grade line to the picture and the node list (level and
-// flags); a bad number gets the balloon. "导出DXF" writes the same path as a CAD drawing
+// flags); a bad number gets the balloon. The main window's grid starts the edits and takes
+// back the texts of the last line computed here for its water-level columns. "导出DXF" writes the same path as a CAD drawing
 // (drawing/ProfileDxf.h) at the horizontal and vertical scales of the two edits beside it. The path and its figures are the core's
 // (network::profileFrom); the window binds them.
 #pragma once
@@ -54,6 +55,10 @@ public:
     void btn_GradeLineClick();
     // The last grade line computed, if any.
     const std::optional<pluvora::network::GradeLineOutcome>& gradeLine() const { return gradeLine_; }
+    // Fills the three edits with the texts of inputs (outfall level, node loss, freeboard).
+    void setGradeLineInputs(const pluvora::network::GradeLineRequest& inputs);
+    // The texts of the last grade line computed (none: no line computed here).
+    const std::optional<pluvora::network::GradeLineRequest>& usedGradeLineInputs() const { return usedInputs_; }
     void btn_ExportClick();
     // Writes the profile as a CAD drawing (DXF) at the scales of the two scale edits (a bad
     // one: balloon, nothing written), with the grade line when one is computed.
@@ -66,6 +71,7 @@ private:
     pluvora::network::Profile profile_;
     Roughness roughness_;
     std::optional<pluvora::network::GradeLineOutcome> gradeLine_;
+    std::optional<pluvora::network::GradeLineRequest> usedInputs_;  // texts only
     QLineEdit* edit_OutfallLevel{};
     QLineEdit* edit_NodeLoss{};
     QLineEdit* edit_Freeboard{};

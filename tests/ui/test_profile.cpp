@@ -26,6 +26,12 @@
 #include "network/SwmmStormCheck.h"
 #include "platform/IniFile.h"
 #include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QBrush>
+#include <cmath>
+#include <numbers>
+#include "calc/PipeCatalogue.h"
+#include "ui/SegmentGridModel.h"
 
 using namespace detaildriver;
 using namespace pluvora::network;
@@ -104,7 +110,7 @@ private slots:
         modal.files = {example};
         QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
         QCOMPARE(shownColumn(panel, 0), (QStringList{"1-2", "2-3", "6-2", "8-3", "7-8", "3-4", "4-5", "9-4"}));
-        QCOMPARE(panel->grid()->model()->columnCount(), 26);
+        QCOMPARE(panel->grid()->model()->columnCount(), 28);
 
         // The minimum cover offers the core's default; a maximum depth is typed.
         auto* cover = w->findChild<QLineEdit*>("edt_MinCover");
@@ -264,6 +270,121 @@ private slots:
         QImage image(png);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), QSize(1200, 600));
+    }
+
+    // The grid's water-level columns: after 初算 the free-outfall grade line of the table;
+    // after a grade line in the profile window, the one of its inputs (a tailwater backing the
+    // outlet pipe up, checked by hand: full-pipe friction slope and the junction's loss); with
+    // 规范校核 ticked, the flagged nodes' level cells are marked with their flags.
+    void gradeLineColumnsOfTheGrid() {
+        QTemporaryDir work;
+        auto r = db_.rig();
+        auto w = uitest::startWindow(r->paths());
+        DetailPanel* panel = detailMode(*w);
+        ModalDriver modal;
+        modal.files = {concreteExample(work.path())};
+        QTest::mouseClick(toolbarButton(*w, 3), Qt::LeftButton);
+        const QAbstractItemModel* m = panel->grid()->model();
+        QCOMPARE(m->columnCount(), 28);
+        QCOMPARE(m->headerData(26, Qt::Horizontal).toString(), s("起点水位m"));
+        QCOMPARE(m->headerData(27, Qt::Horizontal).toString(), s("终点水位m"));
+        QVERIFY(m->headerData(26, Qt::Horizontal, Qt::ToolTipRole).toString().contains(s("纵断面图")));
+        // Loaded, not computed: no inverts, no levels.
+        QCOMPARE(shownColumn(panel, 26), QStringList(8, QString()));
+        QTest::mouseClick(toolbarButton(*w, 4), Qt::LeftButton);
+        QVERIFY(panel->gradeLine());
+
+        // The core's free-outfall line of the computed table, the catalogue's n.
+        pluvora::calc::PipeCatalogue catalogue = w->session()->catalogue();
+        GradeLineRequest free;
+        free.pipeRoughness = [&catalogue](const std::string& material) -> std::optional<double> {
+            const double n = catalogue.ReadMaterialRecord(material).roughness;
+            return n > 0 ? std::optional(n) : std::nullopt;
+        };
+        auto levelsOf = [&](const GradeLineOutcome& g, bool upstream) {
+            QStringList out;
+            for (int row = 1; row <= panel->table().dataRowCount(); ++row) {
+                const SegmentNodes ends = panel->table().segmentNodes(row);
+                out << q(levelText(g.node(upstream ? ends.upstream : ends.downstream)->level_m));
+            }
+            return out;
+        };
+        const GradeLineOutcome freeLine = computeGradeLine(panel->table(), free);
+        QCOMPARE(shownColumn(panel, 26), levelsOf(freeLine, true));
+        QCOMPARE(shownColumn(panel, 27), levelsOf(freeLine, false));
+        QVERIFY(!shown(panel, 27, 7).isEmpty());
+
+        // A tailwater of 18 m at the outlet 5 typed in the profile window (a bad text first:
+        // its balloon, and nothing handed back).
+        whenModal<TFormProfile>([&](TFormProfile* f) {
+            auto* level = f->findChild<QLineEdit*>("edit_OutfallLevel");
+            QCOMPARE(level->text(), QString());
+            typeInto(level, "abc");
+            QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
+            QVERIFY(!f->usedGradeLineInputs());
+            QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
+        QCOMPARE(shownColumn(panel, 27), levelsOf(freeLine, false));
+        whenModal<TFormProfile>([&](TFormProfile* f) {
+            typeInto(f->findChild<QLineEdit*>("edit_OutfallLevel"), "18");
+            QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
+            QVERIFY(f->gradeLine());
+            QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
+        // Row 7 is 4-5, the outlet pipe; its end at 5 stands at the tailwater.
+        QCOMPARE(shown(panel, 0, 7), s("4-5"));
+        QCOMPARE(shown(panel, 27, 7), s("18.000"));
+        // By hand: the pipe runs full from 5 up to 4, so the level at 4 is 18 + L·S_f plus the
+        // junction's loss 0.40·v²/2g (3-4 and 9-4 join at 4), with S_f = (n·Q)²/(A²·R^(4/3)) of
+        // the full section and v = Q/A.
+        const SegmentTable& t = panel->table();
+        const double flow = pluvora::text::textToFloat(t.cell(kColDesignFlow, 7)) / 1000;
+        const double d = pluvora::text::textToFloat(t.cell(kColInner, 7)) / 1000;
+        const double length = pluvora::text::textToFloat(t.cell(kColLength, 7));
+        const double n = catalogue.ReadMaterialRecord(t.cell(kColMaterial, 7)).roughness;
+        const double area = std::numbers::pi * d * d / 4, radius = d / 4;
+        const double slope = (n * flow) * (n * flow) / (area * area * std::pow(radius, 4.0 / 3));
+        const double v = flow / area;
+        const double at4 = 18.0 + length * slope + 0.40 * v * v / (2 * 9.81);
+        QVERIFY(at4 > pluvora::text::textToFloat(t.cell(kColUpInvert, 7)) + d);  // full at 4 too
+        QVERIFY(std::abs(shown(panel, 26, 7).toDouble() - at4) <= 0.0011);
+        // Node 4 ends 3-4 (row 6) and 9-4 (row 8): the same level there.
+        QCOMPARE(shown(panel, 27, 6), shown(panel, 26, 7));
+        QCOMPARE(shown(panel, 27, 8), shown(panel, 26, 7));
+
+        // 规范校核: the pressure at 5 marks the level cell of 4-5 at 5, with its flag.
+        auto marked = [m](int row, int col) {
+            const QVariant v = m->data(m->index(row - 1, col), Qt::BackgroundRole);
+            return v.isValid() && v.value<QBrush>().color() == SegmentGridModel::failedCheckColor();
+        };
+        auto tip = [m](int row, int col) { return m->data(m->index(row - 1, col), Qt::ToolTipRole).toString(); };
+        QVERIFY(!marked(7, 27));
+        auto* checks = w->findChild<QCheckBox*>("chk_DesignChecks");
+        QTest::mouseClick(checks, Qt::LeftButton);
+        QVERIFY(checks->isChecked());
+        QVERIFY(marked(7, 27));
+        QCOMPARE(tip(7, 27), s("节点 5: 水位18.000m，压力流"));
+        // Every marked level cell is a flagged node's; every flagged node's cells are marked.
+        const GradeLineOutcome& shownLine = *panel->gradeLine();
+        for (int row = 1; row <= t.dataRowCount(); ++row) {
+            const SegmentNodes ends = t.segmentNodes(row);
+            for (const auto& [col, node] : {std::pair{26, ends.upstream}, std::pair{27, ends.downstream}}) {
+                const GradeLineNode* g = shownLine.node(node);
+                QCOMPARE(marked(row, col), g->pressure || g->overflowRisk);
+                QCOMPARE(tip(row, col), g->pressure || g->overflowRisk ? q(flaggedNodeText(*g)) : QString());
+            }
+        }
+        QTest::mouseClick(checks, Qt::LeftButton);
+        QVERIFY(!marked(7, 27));
+
+        // The window opens again with the inputs of the grid's line.
+        whenModal<TFormProfile>([&](TFormProfile* f) {
+            QCOMPARE(f->findChild<QLineEdit*>("edit_OutfallLevel")->text(), s("18"));
+            QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
     }
 
     // 模型校核 on the computed branched example: a bad storm field gets its balloon and writes

@@ -353,7 +353,7 @@ private slots:
 
         QCOMPARE(shownColumn(panel, 0), (QStringList{"1-3", "2-3", "3-4"}));
         const QAbstractItemModel* m = panel->grid()->model();
-        QCOMPARE(m->columnCount(), 26);
+        QCOMPARE(m->columnCount(), 28);
         QStringList headers;
         for (int c = 20; c < 26; ++c) headers << m->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers, (QStringList{"起点", "终点", "起点地面标高m", "终点地面标高m", "起点管内底标高m",
