@@ -686,7 +686,8 @@ void DetailPanel::ShowProfile() {
         const double n = catalogue.ReadMaterialRecord(material).roughness;
         return n > 0 ? std::optional(n) : std::nullopt;
     });
-    profile.setGradeLineInputs(gradeLineInputs_);
+    // It opens with the line the grid shows, if any.
+    profile.setGradeLineInputs(gradeLineInputs_, model_->gradeLine().has_value());
     profile.exec();
     // The grid's water levels follow the inputs of the window's last grade line.
     if (const auto used = profile.usedGradeLineInputs())

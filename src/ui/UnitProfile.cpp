@@ -187,13 +187,14 @@ void TFormProfile::cbb_HeadNodeChange() {
     PaintBox_Profile->update();
 }
 
-void TFormProfile::setGradeLineInputs(const GradeLineRequest& inputs) {
+void TFormProfile::setGradeLineInputs(const GradeLineRequest& inputs, bool draw) {
     edit_OutfallLevel->setText(QString::fromStdString(inputs.outfallLevelText));
     edit_NodeLoss->setText(QString::fromStdString(inputs.nodeLossText));
     edit_Freeboard->setText(QString::fromStdString(inputs.freeboardText));
+    if (draw) computeGradeLine();
 }
 
-void TFormProfile::btn_GradeLineClick() {
+bool TFormProfile::computeGradeLine() {
     GradeLineRequest request;
     request.outfallLevelText = edit_OutfallLevel->text().toStdString();
     request.nodeLossText = edit_NodeLoss->text().toStdString();
@@ -201,17 +202,17 @@ void TFormProfile::btn_GradeLineClick() {
     request.pipeRoughness = roughness_;
     GradeLineOutcome outcome;
     try {
-        outcome = computeGradeLine(table_, request);
+        outcome = pluvora::network::computeGradeLine(table_, request);
     } catch (const std::exception& e) {
         message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()));
-        return;
+        return false;
     }
     if (outcome.inputError) {
         QLineEdit* at = outcome.inputError->field == GradeLineField::OutfallLevel ? edit_OutfallLevel
                         : outcome.inputError->field == GradeLineField::NodeLoss   ? edit_NodeLoss
                                                                                   : edit_Freeboard;
         toolkit::showInputError(balloon_, at, q(outcome.inputError->message));
-        return;
+        return false;
     }
     gradeLine_ = std::move(outcome);
     usedInputs_ = GradeLineRequest{};
@@ -219,6 +220,11 @@ void TFormProfile::btn_GradeLineClick() {
     usedInputs_->nodeLossText = request.nodeLossText;
     usedInputs_->freeboardText = request.freeboardText;
     cbb_HeadNodeChange();
+    return true;
+}
+
+void TFormProfile::btn_GradeLineClick() {
+    if (!computeGradeLine()) return;
     if (!gradeLine_->notes.empty()) {
         QStringList lines;
         for (const std::string& n : gradeLine_->notes) lines << q(n);

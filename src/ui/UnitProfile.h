@@ -4,10 +4,11 @@
 // their chainage, ground elevation and inverts, and the picture exported as PNG. Above the
 // picture the grade line's inputs (出水口水位, 局部损失系数, 安全超高: network/GradeLine.h) and the
 // button "水力坡度线" add the hydraulic grade line to the picture and the node list (level and
-// flags); a bad number gets the balloon. The main window's grid starts the edits and takes
-// back the texts of the last line computed here for its water-level columns. "导出DXF" writes the same path as a CAD drawing
-// (drawing/ProfileDxf.h) at the horizontal and vertical scales of the two edits beside it. The path and its figures are the core's
-// (network::profileFrom); the window binds them.
+// flags); a bad number gets the balloon. The main window's grid starts the edits (and the line
+// it shows) and takes back the texts of the last line computed here for its water-level
+// columns. "导出DXF" writes the same path as a CAD drawing (drawing/ProfileDxf.h) at the
+// horizontal and vertical scales of the two edits beside it. The path and its figures are
+// the core's (network::profileFrom); the window binds them.
 #pragma once
 
 #include <QDialog>
@@ -55,8 +56,10 @@ public:
     void btn_GradeLineClick();
     // The last grade line computed, if any.
     const std::optional<pluvora::network::GradeLineOutcome>& gradeLine() const { return gradeLine_; }
-    // Fills the three edits with the texts of inputs (outfall level, node loss, freeboard).
-    void setGradeLineInputs(const pluvora::network::GradeLineRequest& inputs);
+    // Fills the three edits with the texts of inputs (outfall level, node loss, freeboard);
+    // with draw, also computes the line from them and draws it (no message box: the notes
+    // are the main window's grid's too).
+    void setGradeLineInputs(const pluvora::network::GradeLineRequest& inputs, bool draw = false);
     // The texts of the last grade line computed (none: no line computed here).
     const std::optional<pluvora::network::GradeLineRequest>& usedGradeLineInputs() const { return usedInputs_; }
     void btn_ExportClick();
@@ -66,6 +69,8 @@ public:
 
 private:
     void message(int icon, const QString& caption, const QString& text);
+    // The grade line of the three edits; false (a balloon or an error box) when none.
+    bool computeGradeLine();
 
     pluvora::network::SegmentTable table_;
     pluvora::network::Profile profile_;

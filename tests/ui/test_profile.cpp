@@ -68,16 +68,17 @@ QStringList listed(QTableWidget* grid) {
 }
 
 // The same rows from the core's profile: node, chainage, ground, the invert of the segment
-// arriving and of the segment leaving.
-QStringList expectedRows(const Profile& p) {
+// arriving and of the segment leaving, and the level and flags of a grade line.
+QStringList expectedRows(const Profile& p, const GradeLineOutcome& g) {
     QStringList rows;
     for (std::size_t i = 0; i < p.nodes.size(); ++i) {
         std::optional<double> in, out;
         if (i > 0) in = p.segments[i - 1].downInvert_m;
         if (i < p.segments.size()) out = p.segments[i].upInvert_m;
-        // No grade line yet: its level and flag columns are empty.
+        const GradeLineNode* n = g.node(p.nodes[i].name);
         rows << QStringList{q(p.nodes[i].name), fixed(2, p.nodes[i].chainage_m), fixed(3, p.nodes[i].ground_m),
-                            fixed(3, in), fixed(3, out), QString(), QString()}
+                            fixed(3, in), fixed(3, out), n ? q(levelText(n->level_m)) : QString(),
+                            n ? q(flagsText(*n)) : QString()}
                     .join('|');
     }
     return rows;
@@ -154,6 +155,14 @@ private slots:
         QCOMPARE(shownColumn(panel, 24), inverts);
         typeInto(cover, "0.7");
 
+        // The window opens with the grid's grade line: a free outfall, the catalogue's n.
+        pluvora::calc::PipeCatalogue catalogue = w->session()->catalogue();
+        GradeLineRequest freeOutfall;
+        freeOutfall.pipeRoughness = [&catalogue](const std::string& material) -> std::optional<double> {
+            const double n = catalogue.ReadMaterialRecord(material).roughness;
+            return n > 0 ? std::optional(n) : std::nullopt;
+        };
+        const GradeLineOutcome freeLine = computeGradeLine(expected, freeOutfall);
         const QString png = work.filePath("profile-1.png");
         bool ran = false;
         whenModal<TFormProfile>([&](TFormProfile* f) {
@@ -168,7 +177,7 @@ private slots:
             for (const QString& head : offered) {
                 pick(heads, head);
                 QCOMPARE(heads->currentText(), head);
-                QCOMPARE(listed(list), expectedRows(profileFrom(expected, head.toStdString())));
+                QCOMPARE(listed(list), expectedRows(profileFrom(expected, head.toStdString()), freeLine));
             }
             // From 1 to the outlet 5: 120 + 150 + 130 + 160 m, by hand.
             pick(heads, "1");
@@ -184,7 +193,7 @@ private slots:
             auto* balloon = f->findChild<BalloonHint*>();
             QCOMPARE(balloon->text(), s("出错：出水口水位数值有误，请检查！"));
             QCOMPARE(balloon->anchor(), level);
-            QCOMPARE(list->item(4, TFormProfile::kNodeLevel)->text(), QString());
+            QCOMPARE(list->item(4, TFormProfile::kNodeLevel)->text(), q(levelText(freeLine.node("5")->level_m)));
             typeInto(level, "18");
             QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
             QVERIFY(f->gradeLine());
@@ -314,14 +323,18 @@ private slots:
         QCOMPARE(shownColumn(panel, 27), levelsOf(freeLine, false));
         QVERIFY(!shown(panel, 27, 7).isEmpty());
 
-        // A tailwater of 18 m at the outlet 5 typed in the profile window (a bad text first:
-        // its balloon, and nothing handed back).
+        // The profile window opens with the grid's line. A tailwater of 18 m at the outlet 5
+        // typed there (a bad text first: its balloon, and the grid's inputs handed back).
         whenModal<TFormProfile>([&](TFormProfile* f) {
             auto* level = f->findChild<QLineEdit*>("edit_OutfallLevel");
             QCOMPARE(level->text(), QString());
+            QVERIFY(f->gradeLine());
+            QCOMPARE(q(levelText(f->gradeLine()->node("5")->level_m)), shown(panel, 27, 7));
             typeInto(level, "abc");
             QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
-            QVERIFY(!f->usedGradeLineInputs());
+            QCOMPARE(f->findChild<BalloonHint*>()->anchor(), level);
+            QVERIFY(f->usedGradeLineInputs());
+            QCOMPARE(f->usedGradeLineInputs()->outfallLevelText, std::string());
             QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
         });
         QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
@@ -379,9 +392,10 @@ private slots:
         QTest::mouseClick(checks, Qt::LeftButton);
         QVERIFY(!marked(7, 27));
 
-        // The window opens again with the inputs of the grid's line.
+        // The window opens again with the inputs and the line of the grid.
         whenModal<TFormProfile>([&](TFormProfile* f) {
             QCOMPARE(f->findChild<QLineEdit*>("edit_OutfallLevel")->text(), s("18"));
+            QCOMPARE(f->findChild<QTableWidget*>("SG_ProfileNodes")->item(0, TFormProfile::kNodeLevel)->text(), shown(panel, 26, 1));
             QMetaObject::invokeMethod(f->findChild<QPushButton*>("btn_Close"), "click", Qt::QueuedConnection);
         });
         QTest::mouseClick(w->findChild<QPushButton*>("btn_Profile"), Qt::LeftButton);
