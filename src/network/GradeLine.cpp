@@ -322,18 +322,28 @@ Traced traceSegment(const SegmentData& s, std::optional<double> downDepth, int s
     return t;
 }
 
-// A number text of the request: empty → none; otherwise the value or the balloon.
+// A number text of the request: empty → none; otherwise the value, or the balloon for no
+// number or one of a larger magnitude than limit.
 struct ReadNumber {
     std::optional<double> value;
     bool bad = false;
 };
-ReadNumber readNumber(const std::string& raw) {
+ReadNumber readNumber(const std::string& raw, double limit) {
     const std::string t = text::Trim(raw);
     if (t.empty()) return {};
     auto v = text::tryTextToFloat(t);
-    if (!v || !std::isfinite(*v)) return {std::nullopt, true};
+    if (!v || !std::isfinite(*v) || std::abs(*v) > limit) return {std::nullopt, true};
     return {v, false};
 }
+
+// The largest magnitudes taken: a water level or freeboard of 10 km (beyond any ground on
+// earth) and a loss coefficient of 1000 are typing errors, not data.
+constexpr double kLevelLimit_m = 10000;
+constexpr double kLossLimit = 1000;
+
+// A length in whole millimetres (3 decimals, half away from zero), as a double: no overflow
+// for any finite value.
+double mm(double v) { return std::round(v * 1000); }
 
 std::string balloon(const std::string& name) { return std::string(calc::kErrorPrefix) + name + calc::kInputErrorSuffix; }
 
@@ -347,24 +357,24 @@ GradeLineOutcome computeGradeLine(const SegmentTable& table, const GradeLineRequ
         return out;
     };
     // The request's numbers first: nothing is computed from a bad one.
-    const ReadNumber allLevels = readNumber(request.outfallLevelText);
+    const ReadNumber allLevels = readNumber(request.outfallLevelText, kLevelLimit_m);
     if (allLevels.bad) return fail(GradeLineField::OutfallLevel, "", "出水口水位");
     std::map<std::string, std::optional<double>> outletLevels;
     for (const auto& [node, t] : request.outletLevelTexts) {
-        const ReadNumber r = readNumber(t);
+        const ReadNumber r = readNumber(t, kLevelLimit_m);
         if (r.bad) return fail(GradeLineField::OutfallLevel, node, "出水口" + quoted(node) + "的水位");
         outletLevels[text::Trim(node)] = r.value;
     }
-    const ReadNumber allK = readNumber(request.nodeLossText);
+    const ReadNumber allK = readNumber(request.nodeLossText, kLossLimit);
     if (allK.bad || (allK.value && *allK.value < 0)) return fail(GradeLineField::NodeLoss, "", "局部损失系数");
     std::map<std::string, double> nodeK;
     for (const auto& [node, t] : request.nodeLossTexts) {
-        const ReadNumber r = readNumber(t);
+        const ReadNumber r = readNumber(t, kLossLimit);
         if (r.bad || (r.value && *r.value < 0))
             return fail(GradeLineField::NodeLoss, node, "节点" + quoted(node) + "的局部损失系数");
         if (r.value) nodeK[text::Trim(node)] = *r.value;
     }
-    const ReadNumber freeboard = readNumber(request.freeboardText);
+    const ReadNumber freeboard = readNumber(request.freeboardText, kLevelLimit_m);
     if (freeboard.bad || (freeboard.value && *freeboard.value < 0)) return fail(GradeLineField::Freeboard, "", "安全超高");
     out.freeboard_m = freeboard.value.value_or(0);
 
@@ -466,7 +476,7 @@ GradeLineOutcome computeGradeLine(const SegmentTable& table, const GradeLineRequ
             const std::optional<double> level =
                 given != outletLevels.end() && given->second ? given->second : allLevels.value;
             if (level) {
-                if (std::llround(*level * 1000) <= std::llround(s.invDown * 1000))
+                if (mm(*level) <= mm(s.invDown))
                     out.notes.push_back("出水口" + quoted(downNode.node) + "的水位" + text::FormatFixed(3, *level) +
                                         "m不高于管内底标高" + text::FormatFixed(3, s.invDown) + "m，按自由出流计算");
                 else
@@ -489,15 +499,14 @@ GradeLineOutcome computeGradeLine(const SegmentTable& table, const GradeLineRequ
     }
 
     // Flags and depths below ground, in whole millimetres (3 decimals).
-    auto mm = [](double v) { return std::llround(v * 1000); };
     for (std::size_t i = 0; i < out.nodes.size(); ++i) {
         GradeLineNode& n = out.nodes[i];
         if (!n.level_m) continue;
-        const long long level = mm(*n.level_m);
+        const double level = mm(*n.level_m);
         if (std::isfinite(lowestCrown[i])) n.pressure = level > mm(lowestCrown[i]);
         if (n.ground_m) {
-            const long long below = mm(*n.ground_m) - level;
-            n.belowGround_m = static_cast<double>(below) / 1000;
+            const double below = mm(*n.ground_m) - level;
+            n.belowGround_m = below / 1000;
             n.overflowRisk = below < mm(out.freeboard_m);
         }
     }

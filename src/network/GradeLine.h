@@ -40,6 +40,9 @@
 // the velocity after the confluence, civilyarou.web.fc2.com/Tech_etc/sub_e_headloss.html
 // ("Head loss", confluence head loss h = f·v₂²/2g).
 //
+// Inputs: a level or freeboard beyond ±10,000 m, or a K above 1000, is refused as a bad number
+// (the balloon), as text is.
+//
 // Flags per node, compared at 3 decimals (levels, inverts and ground as the table shows
 // them): "压力流" when the level lies above the lowest crown of a pipe at the node (a level
 // exactly at the crown is none); "溢流风险" when the node has a ground elevation and the

@@ -244,6 +244,15 @@ TEST(GradeLine, BadNumbersGetTheBalloon) {
          "出错：节点\"1\"的局部损失系数数值有误，请检查！"},
         {[](GradeLineRequest& q) { q.freeboardText = "x"; }, GradeLineField::Freeboard, "", "出错：安全超高数值有误，请检查！"},
         {[](GradeLineRequest& q) { q.freeboardText = "-0.001"; }, GradeLineField::Freeboard, "", "出错：安全超高数值有误，请检查！"},
+        // Magnitudes no network has: beyond ±10,000 m, a K above 1000.
+        {[](GradeLineRequest& q) { q.outfallLevelText = "1e20"; }, GradeLineField::OutfallLevel, "",
+         "出错：出水口水位数值有误，请检查！"},
+        {[](GradeLineRequest& q) { q.outfallLevelText = "-10000.001"; }, GradeLineField::OutfallLevel, "",
+         "出错：出水口水位数值有误，请检查！"},
+        {[](GradeLineRequest& q) { q.outletLevelTexts["2"] = "1e308"; }, GradeLineField::OutfallLevel, "2",
+         "出错：出水口\"2\"的水位数值有误，请检查！"},
+        {[](GradeLineRequest& q) { q.nodeLossText = "1000.001"; }, GradeLineField::NodeLoss, "", "出错：局部损失系数数值有误，请检查！"},
+        {[](GradeLineRequest& q) { q.freeboardText = "10000.001"; }, GradeLineField::Freeboard, "", "出错：安全超高数值有误，请检查！"},
     };
     for (const Case& c : cases) {
         GradeLineRequest q = requestWith("");
@@ -260,6 +269,32 @@ TEST(GradeLine, BadNumbersGetTheBalloon) {
     q.nodeLossText = "0";
     q.freeboardText = "0";
     EXPECT_FALSE(computeGradeLine(tableOf({{"1", "2"}}), q).inputError);
+    // Exactly at the limits: taken. A tailwater of 10,000 m stands there, far above the crown.
+    GradeLineRequest high = requestWith("10000");
+    high.nodeLossText = "1000";
+    high.freeboardText = "10000";
+    const GradeLineOutcome o = computeGradeLine(tableOf({{"1", "2"}}, {{"2", 11.0}}), high);
+    ASSERT_FALSE(o.inputError);
+    EXPECT_EQ(levelOf(o, "2"), 10000.0);
+    EXPECT_TRUE(o.node("2")->pressure);
+    EXPECT_EQ(o.node("2")->belowGround_m, 11.0 - 10000.0);
+    EXPECT_TRUE(o.node("2")->overflowRisk);
+    EXPECT_FALSE(computeGradeLine(tableOf({{"1", "2"}}), requestWith("-10000")).inputError);
+}
+
+// Elevations far beyond any ground (a typing error in the table) give levels and flags, not
+// a wrong comparison: a tailwater above a crown at 1e15 m is pressure flow.
+TEST(GradeLine, HugeElevationsCompareSafely) {
+    const Seg high{"1", "2", 100, 100, 500, 1e15 + 0.3, 1e15};
+    const GradeLineOutcome o = computeGradeLine(tableOf({high}, {{"2", 1e15 + 3}}), requestWith(""));
+    ASSERT_FALSE(o.inputError);
+    const GradeLineNode* out = o.node("2");
+    ASSERT_TRUE(out && out->level_m);
+    EXPECT_GT(*out->level_m, 1e15);
+    EXPECT_FALSE(out->pressure);
+    ASSERT_TRUE(out->belowGround_m);
+    EXPECT_GT(*out->belowGround_m, 2.0);
+    EXPECT_FALSE(out->overflowRisk);
 }
 
 // Per-outlet levels over the one for all; a segment without inverts stops the line above it.
