@@ -153,6 +153,9 @@ TFormProfile::TFormProfile(QWidget* owner, const SegmentTable& table, const std:
     connect(btn_ExportDxf, &QPushButton::clicked, this, &TFormProfile::btn_ExportDxfClick);
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
     connect(btn_GradeLine, &QPushButton::clicked, this, &TFormProfile::btn_GradeLineClick);
+    // Typing into a field puts its balloon away.
+    for (QLineEdit* e : {edit_OutfallLevel, edit_NodeLoss, edit_Freeboard, edit_HScale, edit_VScale})
+        connect(e, &QLineEdit::textEdited, balloon_, &BalloonHint::hideHint);
     cbb_HeadNodeChange();
 }
 
@@ -214,6 +217,7 @@ bool TFormProfile::computeGradeLine() {
         toolkit::showInputError(balloon_, at, q(outcome.inputError->message));
         return false;
     }
+    balloon_->hideHint();
     gradeLine_ = std::move(outcome);
     usedInputs_ = GradeLineRequest{};
     usedInputs_->outfallLevelText = request.outfallLevelText;

@@ -194,9 +194,11 @@ private slots:
             QCOMPARE(balloon->text(), s("出错：出水口水位数值有误，请检查！"));
             QCOMPARE(balloon->anchor(), level);
             QCOMPARE(list->item(4, TFormProfile::kNodeLevel)->text(), q(levelText(freeLine.node("5")->level_m)));
+            QVERIFY(balloon->isVisible());
             typeInto(level, "18");
             QTest::mouseClick(f->findChild<QPushButton*>("btn_GradeLine"), Qt::LeftButton);
             QVERIFY(f->gradeLine());
+            QVERIFY(!balloon->isVisible());  // typing and the line drawn put the balloon away
             QCOMPARE(list->item(4, TFormProfile::kNodeLevel)->text(), s("18.000"));
             QCOMPARE(list->item(4, TFormProfile::kNodeFlags)->text(), s("压力流"));
             for (int row = 0; row < 4; ++row)
