@@ -27,6 +27,8 @@
 #include "platform/IniFile.h"
 #include <QPlainTextEdit>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QProcess>
 #include <QBrush>
 #include <cmath>
 #include <numbers>
@@ -368,6 +370,26 @@ private slots:
         // Node 4 ends 3-4 (row 6) and 9-4 (row 8): the same level there.
         QCOMPARE(shown(panel, 27, 6), shown(panel, 26, 7));
         QCOMPARE(shown(panel, 27, 8), shown(panel, 26, 7));
+
+        // The window's workbook carries the grid's levels after the inverts (AA, AB), read
+        // back with openpyxl; row 20 is 4-5.
+        uitest::UrlCatcher opened;
+        QDesktopServices::setUrlHandler("file", &opened, "open");
+        const QString book = work.filePath("levels.xlsx");
+        modal.files = {book};
+        QTest::mouseClick(toolbarButton(*w, 5), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler("file");
+        QStringList expectations{"rows=8", "lastcol=AB", s("AA13=起点水位\n（m）"), s("AB13=终点水位\n（m）")};
+        for (int row = 1; row <= 8; ++row) {
+            const QString at = QString::number(13 + row);
+            expectations << "AA" + at + "#" + shown(panel, 26, row) << "AB" + at + "#" + shown(panel, 27, row);
+        }
+        QVERIFY(expectations.contains(s("AB20#18.000")));
+        QProcess check;
+        check.start(QFile::exists("/usr/bin/python3") ? s("/usr/bin/python3") : s("python3"),
+                    QStringList{QString(PLUVORA_SOURCE_DIR) + "/tests/core/network/check_workbook.py", book} + expectations);
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError()).trimmed(), s("ok"));
 
         // 规范校核: the pressure at 5 marks the level cell of 4-5 at 5, with its flag.
         auto marked = [m](int row, int col) {
