@@ -106,7 +106,6 @@ struct Section {
         const double r = w.area / w.perimeter;
         return (n * q) * (n * q) / (w.area * w.area * r * std::cbrt(r));
     }
-    double frictionSlope(double y, double n, double q) const { return frictionSlope(wet(y), n, q); }
     double manningFlow(double y, double n, double s) const {
         const Wet w = wet(y);
         if (w.area <= 0) return 0;
@@ -184,7 +183,7 @@ struct SegmentData {
     double invUp = 0, invDown = 0;
 };
 
-// What a station's depth gives the energy equation: the velocity head and the friction slope.
+// What a station's depth gives the energy equation: the velocity head and the friction slope
 // (and the square of its Froude number, Q²T/(gA³)).
 struct StationHead {
     double velocityHead = 0, frictionSlope = 0, froudeSquared = 0;
