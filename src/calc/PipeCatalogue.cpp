@@ -267,4 +267,12 @@ std::optional<RiserSize> PipeCatalogue::FindRiserSize(const std::string& materia
     return RiserSize{riser->pre + riser->diameter, riser->flow};
 }
 
+std::function<std::optional<double>(const std::string& material)> manningRoughness(PipeCatalogue catalogue) {
+    auto shared = std::make_shared<PipeCatalogue>(std::move(catalogue));
+    return [shared](const std::string& material) -> std::optional<double> {
+        const double n = shared->ReadMaterialRecord(material).roughness;
+        return n > 0 ? std::optional(n) : std::nullopt;
+    };
+}
+
 }  // namespace pluvora::calc

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,11 @@ private:
     database::FormulaDatabase& db_;
     std::filesystem::path customFile_;
 };
+
+// Manning's n of a material as the grade line, the profile and the model ask for it: the
+// catalogue's roughness, none where it gives none (0). The function reads through its own
+// copy of catalogue, which refers to the same database: that must outlive it.
+std::function<std::optional<double>(const std::string& material)> manningRoughness(PipeCatalogue catalogue);
 
 // Splits a stored list at "|" (quotes are not removed); an empty text has no entries.
 std::vector<std::string> splitList(const std::string& text);

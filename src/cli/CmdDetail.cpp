@@ -336,11 +336,7 @@ int runDetail(const Args& args, bool json) {
     }
     std::optional<GradeLineOutcome> hgl;
     if (error.empty() && hglRequest) {
-        calc::PipeCatalogue catalogue = s.catalogue();
-        hglRequest->pipeRoughness = [&](const std::string& material) -> std::optional<double> {
-            const double n = catalogue.ReadMaterialRecord(material).roughness;
-            return n > 0 ? std::optional(n) : std::nullopt;
-        };
+        hglRequest->pipeRoughness = calc::manningRoughness(s.catalogue());
         try {
             hgl = computeGradeLine(table, *hglRequest);
         } catch (const DetailPassError& e) {
@@ -535,12 +531,8 @@ int runProfile(const Args& args, bool json) {
         drawing.verticalScale = vScale;
         if (args.flag("--grade-line")) {
             CalcSession session(openShippedDatabase());
-            PipeCatalogue catalogue = session.catalogue();
             GradeLineRequest g;
-            g.pipeRoughness = [&catalogue](const std::string& material) -> std::optional<double> {
-                const double n = catalogue.ReadMaterialRecord(material).roughness;
-                return n > 0 ? std::optional<double>(n) : std::nullopt;
-            };
+            g.pipeRoughness = manningRoughness(session.catalogue());
             const GradeLineOutcome grade = computeGradeLine(table, g);
             drawing.waterLevels_m = pluvora::drawing::nodeWaterLevels(grade, profile);
         }

@@ -172,11 +172,7 @@ void DetailPanel::updateGradeLine() {
         return;
     }
     GradeLineRequest request = gradeLineInputs_;
-    auto catalogue = std::make_shared<pluvora::calc::PipeCatalogue>(host_.session().catalogue());
-    request.pipeRoughness = [catalogue](const std::string& material) -> std::optional<double> {
-        const double n = catalogue->ReadMaterialRecord(material).roughness;
-        return n > 0 ? std::optional(n) : std::nullopt;
-    };
+    request.pipeRoughness = pluvora::calc::manningRoughness(host_.session().catalogue());
     std::optional<GradeLineOutcome> outcome;
     try {
         outcome = computeGradeLine(table_, request);
@@ -681,11 +677,7 @@ void DetailPanel::ShowProfile() {
         message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()), QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    pluvora::calc::PipeCatalogue catalogue = host_.session().catalogue();
-    TFormProfile profile(window(), table_, heads, [&catalogue](const std::string& material) -> std::optional<double> {
-        const double n = catalogue.ReadMaterialRecord(material).roughness;
-        return n > 0 ? std::optional(n) : std::nullopt;
-    });
+    TFormProfile profile(window(), table_, heads, pluvora::calc::manningRoughness(host_.session().catalogue()));
     // It opens with the line the grid shows, if any.
     profile.setGradeLineInputs(gradeLineInputs_, model_->gradeLine().has_value());
     profile.exec();
@@ -700,13 +692,9 @@ void DetailPanel::ShowSwmmCheck() {
         return;
     }
     pluvora::calc::CalcSession& session = host_.session();
-    pluvora::calc::PipeCatalogue catalogue = session.catalogue();
     const std::filesystem::path settingsFile = host_.settingsFile ? host_.settingsFile() : std::filesystem::path();
     TFormSwmmCheck check(window(), session, table_, q(session.inputs()[pluvora::calc::InputField::RepeatYear]),
-                         settingsFile, [&catalogue](const std::string& material) -> std::optional<double> {
-                             const double n = catalogue.ReadMaterialRecord(material).roughness;
-                             return n > 0 ? std::optional(n) : std::nullopt;
-                         });
+                         settingsFile, pluvora::calc::manningRoughness(session.catalogue()));
     check.exec();
 }
 

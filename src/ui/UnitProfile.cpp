@@ -194,10 +194,10 @@ void TFormProfile::setGradeLineInputs(const GradeLineRequest& inputs, bool draw)
     edit_OutfallLevel->setText(QString::fromStdString(inputs.outfallLevelText));
     edit_NodeLoss->setText(QString::fromStdString(inputs.nodeLossText));
     edit_Freeboard->setText(QString::fromStdString(inputs.freeboardText));
-    if (draw) computeGradeLine();
+    if (draw) drawGradeLine();
 }
 
-bool TFormProfile::computeGradeLine() {
+bool TFormProfile::drawGradeLine() {
     GradeLineRequest request;
     request.outfallLevelText = edit_OutfallLevel->text().toStdString();
     request.nodeLossText = edit_NodeLoss->text().toStdString();
@@ -205,7 +205,7 @@ bool TFormProfile::computeGradeLine() {
     request.pipeRoughness = roughness_;
     GradeLineOutcome outcome;
     try {
-        outcome = pluvora::network::computeGradeLine(table_, request);
+        outcome = computeGradeLine(table_, request);
     } catch (const std::exception& e) {
         message(QMessageBox::Critical, q("错误"), q("出错：") + q(e.what()));
         return false;
@@ -219,16 +219,14 @@ bool TFormProfile::computeGradeLine() {
     }
     balloon_->hideHint();
     gradeLine_ = std::move(outcome);
-    usedInputs_ = GradeLineRequest{};
-    usedInputs_->outfallLevelText = request.outfallLevelText;
-    usedInputs_->nodeLossText = request.nodeLossText;
-    usedInputs_->freeboardText = request.freeboardText;
+    usedInputs_ = request;
+    usedInputs_->pipeRoughness = nullptr;  // texts only
     cbb_HeadNodeChange();
     return true;
 }
 
 void TFormProfile::btn_GradeLineClick() {
-    if (!computeGradeLine()) return;
+    if (!drawGradeLine()) return;
     if (!gradeLine_->notes.empty()) {
         QStringList lines;
         for (const std::string& n : gradeLine_->notes) lines << q(n);

@@ -70,7 +70,7 @@ public:
 private:
     void message(int icon, const QString& caption, const QString& text);
     // The grade line of the three edits; false (a balloon or an error box) when none.
-    bool computeGradeLine();
+    bool drawGradeLine();
 
     pluvora::network::SegmentTable table_;
     pluvora::network::Profile profile_;

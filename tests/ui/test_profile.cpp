@@ -158,12 +158,8 @@ private slots:
         typeInto(cover, "0.7");
 
         // The window opens with the grid's grade line: a free outfall, the catalogue's n.
-        pluvora::calc::PipeCatalogue catalogue = w->session()->catalogue();
         GradeLineRequest freeOutfall;
-        freeOutfall.pipeRoughness = [&catalogue](const std::string& material) -> std::optional<double> {
-            const double n = catalogue.ReadMaterialRecord(material).roughness;
-            return n > 0 ? std::optional(n) : std::nullopt;
-        };
+        freeOutfall.pipeRoughness = pluvora::calc::manningRoughness(w->session()->catalogue());
         const GradeLineOutcome freeLine = computeGradeLine(expected, freeOutfall);
         const QString png = work.filePath("profile-1.png");
         bool ran = false;
@@ -310,10 +306,7 @@ private slots:
         // The core's free-outfall line of the computed table, the catalogue's n.
         pluvora::calc::PipeCatalogue catalogue = w->session()->catalogue();
         GradeLineRequest free;
-        free.pipeRoughness = [&catalogue](const std::string& material) -> std::optional<double> {
-            const double n = catalogue.ReadMaterialRecord(material).roughness;
-            return n > 0 ? std::optional(n) : std::nullopt;
-        };
+        free.pipeRoughness = pluvora::calc::manningRoughness(catalogue);
         auto levelsOf = [&](const GradeLineOutcome& g, bool upstream) {
             QStringList out;
             for (int row = 1; row <= panel->table().dataRowCount(); ++row) {

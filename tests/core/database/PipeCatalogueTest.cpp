@@ -87,6 +87,25 @@ TEST(PipeCatalogueTest, CustomSectionOfTheExactNameWins) {
     EXPECT_FALSE(catalogue.readMaterialTexts("铜管").found);
 }
 
+// Manning's n for the grade line and the model: the fixture's stored roughness (HDPE管 0.01,
+// 钢管 0.012), a custom section's CrudeRadio, none for a material in neither source or with a
+// roughness of 0; read through the function's own copy after the catalogue is gone.
+TEST(PipeCatalogueTest, ManningRoughnessOfAMaterial) {
+    fixture::TempFolder folder;
+    writeCustom(folder, "[甲管]\r\nDiamter=100\r\nInnerDiamter=96\r\nCrudeRadio=0.0095\r\n"
+                        "[乙管]\r\nDiamter=100\r\nInnerDiamter=96\r\nCrudeRadio=0\r\n");
+    std::function<std::optional<double>(const std::string&)> n;
+    {
+        PipeCatalogue catalogue(shared(), folder.path);
+        n = manningRoughness(catalogue);
+    }
+    EXPECT_EQ(n("HDPE管"), std::optional(0.01));
+    EXPECT_EQ(n("钢管"), std::optional(0.012));
+    EXPECT_EQ(n("甲管"), std::optional(0.0095));
+    EXPECT_EQ(n("乙管"), std::nullopt);
+    EXPECT_EQ(n("铜管"), std::nullopt);
+}
+
 TEST(PipeCatalogueTest, IncompleteOrBadCustomSections) {
     fixture::TempFolder folder;
     writeCustom(folder,
